@@ -1,0 +1,17 @@
+// The unit's absolute paths ("\NandFlash\VAQFuns\Settings.ini") live under one
+// host folder, the device root, chosen at start-up with --root.
+#pragma once
+
+#include <string>
+
+namespace fs {
+
+// Trailing slashes are dropped; an empty folder means the current one.
+void SetDeviceRoot(const std::string& hostDir);
+const std::string& DeviceRoot();
+
+// Maps a device path into the device root. Both separators are accepted;
+// empty, "." and ".." components are dropped so that no path leaves the root.
+std::string HostPath(const std::u16string& devicePath);
+
+}  // namespace fs
