@@ -1,0 +1,41 @@
+#include "platform/afx/afx.h"
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+  {WM_INITDIALOG, 0, 0, AfxSig_bv, nullptr, static_cast<AFX_PMSG_B>(&CDialog::HandleInitDialog)},
+  ON_BN_CLICKED(IDOK, &CDialog::OnOK)
+  ON_BN_CLICKED(IDCANCEL, &CDialog::OnCancel)
+END_MESSAGE_MAP()
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+
+CDialog::~CDialog() {
+  if (m_hWnd) ::DestroyWindow(m_hWnd);
+}
+
+int CDialog::DoModal() {
+  int result = ::DialogBoxParamW(
+      static_cast<int>(m_nIDTemplate), m_pParentWnd ? m_pParentWnd->m_hWnd : 0,
+      [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) { return WindowProc(message, wParam, lParam); },
+      [this](HWND hwnd) { m_hWnd = hwnd; });
+  m_hWnd = 0;
+  return result;
+}
+
+void CDialog::EndDialog(int result) { ::EndDialog(m_hWnd, result); }
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+  CDataExchange dx(this, saveAndValidate);
+  DoDataExchange(&dx);
+  return TRUE;
+}
+
+BOOL CDialog::HandleInitDialog() { return OnInitDialog(); }
+
+BOOL CDialog::OnInitDialog() {
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+void CDialog::OnOK() { EndDialog(IDOK); }
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }

@@ -1,0 +1,63 @@
+#include "platform/win/state.h"
+
+using namespace win_internal;
+
+namespace {
+
+WindowKind KindOf(ControlKind k) {
+  switch (k) {
+    case ControlKind::PushButton: return WindowKind::PushButton;
+    case ControlKind::CheckBox: return WindowKind::CheckBox;
+    case ControlKind::Static: return WindowKind::Static;
+    case ControlKind::Edit: return WindowKind::Edit;
+  }
+  return WindowKind::Generic;
+}
+
+}  // namespace
+
+int DialogBoxParamW(int templateId, HWND parent, WNDPROC proc, std::function<void(HWND)> onCreated) {
+  const DialogTemplate* tmpl = FindDialogTemplate(templateId);
+  if (!tmpl) return -1;
+  RECT r = DialogUnitsToPixels(*tmpl, tmpl->x, tmpl->y, tmpl->cx, tmpl->cy);
+  // Created hidden: it shows only once initialisation has run.
+  HWND dlg = CreateWindowExW(WindowKind::Dialog, tmpl->style & ~WS_VISIBLE, tmpl->exStyle, u"", r.left, r.top,
+                             r.Width(), r.Height(), parent, 0, std::move(proc));
+  if (!dlg) return -1;
+  if (onCreated) onCreated(dlg);
+  HFONT font = 0;
+  if (tmpl->style & DS_SETFONT) {
+    font = CreateTemplateFont(tmpl->fontFace, tmpl->pointSize);
+    Find(dlg)->templateFont = font;
+    SendMessageW(dlg, WM_SETFONT, font, FALSE);
+  }
+  for (const DialogItemTemplate& item : tmpl->items) {
+    RECT cr = DialogUnitsToPixels(*tmpl, item.x, item.y, item.cx, item.cy);
+    HWND c = CreateWindowExW(KindOf(item.kind), item.style, 0, item.caption ? item.caption : u"", cr.left, cr.top,
+                             cr.Width(), cr.Height(), dlg, item.id, nullptr);
+    if (font) SendMessageW(c, WM_SETFONT, font, FALSE);
+  }
+  SendMessageW(dlg, WM_INITDIALOG, 0, 0);
+  Window* w = Find(dlg);
+  if (w && (tmpl->style & WS_VISIBLE) && !w->dialogEnded) ShowWindow(dlg, SW_SHOW);
+  int result = IDCANCEL;
+  while (Find(dlg) && !Find(dlg)->dialogEnded) {
+    MSG m;
+    if (!GetMessageW(&m)) break;  // a quit ends every modal loop; the flag stays for the outer ones
+    DispatchMessageW(&m);
+  }
+  if (Window* done = Find(dlg)) {
+    if (done->dialogEnded) result = done->dialogResult;
+    DestroyWindow(dlg);
+  }
+  return result;
+}
+
+BOOL EndDialog(HWND dialog, int result) {
+  Window* w = Find(dialog);
+  if (!w || w->kind != WindowKind::Dialog) return FALSE;
+  w->dialogEnded = true;
+  w->dialogResult = result;
+  ShowWindow(dialog, SW_HIDE);
+  return TRUE;
+}
