@@ -1,0 +1,85 @@
+#include "peers/areacode/store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "peers/areacode/areacode.h"
+
+namespace areacode {
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd& operator=(Fd&& o) noexcept {
+    if (this != &o) {
+      if (fd_ >= 0) close(fd_);
+      fd_ = o.fd_;
+      o.fd_ = -1;
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// Opens (creating if needed) one folder level below parent; a link there is refused.
+Fd OpenSubfolder(int parent, const char* name) {
+  if (mkdirat(parent, name, 0755) != 0 && errno != EEXIST) return Fd();
+  return Fd(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool StoreNumber(const char* root, std::string_view number) {
+  if (!root || root[0] != '/') return false;
+  // The root itself is the operator's choice and may be a link.
+  Fd dir(open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  std::string folder = AREACODE_FOLDER;
+  for (size_t start = 0; dir.ok() && start < folder.size();) {
+    size_t end = folder.find('/', start);
+    if (end == std::string::npos) end = folder.size();
+    dir = OpenSubfolder(dir.get(), folder.substr(start, end - start).c_str());
+    start = end + 1;
+  }
+  if (!dir.ok()) return false;
+
+  const char* tmp = AREACODE_FILE ".tmp";
+  unlinkat(dir.get(), tmp, 0);
+  bool ok;
+  {
+    Fd file(openat(dir.get(), tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    ok = file.ok() && WriteAll(file.get(), std::string(number) + "\n") && fsync(file.get()) == 0;
+  }
+  // rename replaces a link at the name rather than writing through it.
+  ok = ok && renameat(dir.get(), tmp, dir.get(), AREACODE_FILE) == 0;
+  if (!ok) {
+    unlinkat(dir.get(), tmp, 0);
+    return false;
+  }
+  return fsync(dir.get()) == 0;
+}
+
+}  // namespace areacode
