@@ -1,0 +1,134 @@
+#include "platform/screen/font_cache.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/base/utf.h"
+#include "platform/win/win.h"
+
+namespace screen {
+
+namespace {
+
+constexpr FcChar32 kProbeChar = 0x4E2D;  // 中
+constexpr int kDpi = 96;
+
+bool CoversChinese(FcPattern* match) {
+  FcCharSet* cs = nullptr;
+  return FcPatternGetCharSet(match, FC_CHARSET, 0, &cs) == FcResultMatch && FcCharSetHasChar(cs, kProbeChar);
+}
+
+FontFace MatchFace(FcConfig* config, const std::string& family, bool askChinese) {
+  FontFace face;
+  FcPattern* pat = FcPatternCreate();
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  if (askChinese) {
+    FcLangSet* langs = FcLangSetCreate();
+    FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("zh-cn"));
+    FcPatternAddLangSet(pat, FC_LANG, langs);
+    FcLangSetDestroy(langs);
+  }
+  FcConfigSubstitute(config, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult result = FcResultNoMatch;
+  if (FcPattern* match = FcFontMatch(config, pat, &result)) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+      face.file = reinterpret_cast<const char*>(file);
+      if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) face.index = index;
+      face.coversChinese = CoversChinese(match);
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pat);
+  return face;
+}
+
+}  // namespace
+
+FontSize SizeOfFont(HFONT font, std::u16string* family) {
+  const LOGFONTW* lf = font ? GetFontInfo(font) : nullptr;
+  if (!lf) {
+    *family = u"System";
+    return {(8 * kDpi + 36) / 72, false};
+  }
+  *family = lf->lfFaceName.empty() ? u"System" : lf->lfFaceName;
+  if (lf->pointSize > 0) return {(lf->pointSize * kDpi + 36) / 72, false};
+  if (lf->lfHeight > 0) return {lf->lfHeight, true};
+  if (lf->lfHeight < 0) return {-lf->lfHeight, false};
+  return {(8 * kDpi + 36) / 72, false};
+}
+
+FontCache::FontCache() {
+  ttfReady_ = TTF_Init() == 0;  // counted: pairs with the TTF_Quit below
+  // Our own configuration object: nothing from the environment (FONTCONFIG_FILE) decides the faces.
+  FcInit();
+  config_ = FcConfigCreate();
+  if (!FcConfigParseAndLoadFromMemory(config_, reinterpret_cast<const FcChar8*>(kFontsConf), FcTrue) ||
+      !FcConfigBuildFonts(config_)) {
+    FcConfigDestroy(config_);
+    config_ = FcConfigReference(nullptr);  // the default configuration is still better than none
+  }
+}
+
+FontCache::~FontCache() {
+  for (auto& [key, font] : fonts_)
+    if (font) TTF_CloseFont(font);
+  fonts_.clear();
+  if (config_) FcConfigDestroy(config_);
+  if (ttfReady_) TTF_Quit();
+}
+
+const FontFace& FontCache::Resolve(const std::u16string& family) {
+  auto it = faces_.find(family);
+  if (it != faces_.end()) return it->second;
+  std::string name = utf::ToUtf8(family);
+  FontFace face = MatchFace(config_, name, false);
+  if (!face.coversChinese) {
+    // The labels are Chinese: a Latin-only match would draw boxes.
+    FontFace cjk = MatchFace(config_, name, true);
+    if (cjk.coversChinese) face = cjk;
+  }
+  return faces_.emplace(family, face).first->second;
+}
+
+TTF_Font* FontCache::Open(const FontFace& face, FontSize size) {
+  if (!ttfReady_ || face.file.empty() || size.pixels <= 0) return nullptr;
+  // At SDL_ttf's 72 dpi a point is a pixel, so an em height is the point size itself.
+  TTF_Font* font = TTF_OpenFontIndex(face.file.c_str(), size.pixels, face.index);
+  if (!font || !size.cellHeight) return font;
+  // A cell height: scale from the measured line height, then settle on the closest size.
+  int guess = size.pixels * size.pixels / std::max(1, TTF_FontHeight(font));
+  int best = size.pixels, bestErr = std::abs(TTF_FontHeight(font) - size.pixels);
+  for (int pt = std::max(1, guess - 2); pt <= guess + 2; ++pt) {
+    if (TTF_SetFontSize(font, pt) != 0) continue;
+    int err = std::abs(TTF_FontHeight(font) - size.pixels);
+    if (err < bestErr || (err == bestErr && pt < best)) {
+      best = pt;
+      bestErr = err;
+    }
+  }
+  TTF_SetFontSize(font, best);
+  return font;
+}
+
+TTF_Font* FontCache::Get(const std::u16string& family, FontSize size) {
+  const FontFace& face = Resolve(family);
+  auto key = std::make_tuple(face.file, face.index, size);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return it->second;
+  TTF_Font* font = Open(face, size);
+  fonts_[key] = font;
+  return font;
+}
+
+TTF_Font* FontCache::ForWindowFont(HFONT font) {
+  std::u16string family;
+  FontSize size = SizeOfFont(font, &family);
+  return Get(family, size);
+}
+
+}  // namespace screen

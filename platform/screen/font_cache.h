@@ -1,0 +1,57 @@
+// Window fonts turned into TrueType faces: fontconfig picks the file, SDL_ttf opens it.
+#pragma once
+
+#include <SDL_ttf.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "platform/base/wintypes.h"
+
+struct _FcConfig;
+
+namespace screen {
+
+extern const char kFontsConf[];  // the project's fonts.conf, built in
+
+struct FontFace {
+  std::string file;
+  int index = 0;  // face within a .ttc collection
+  bool coversChinese = false;
+};
+
+// What a LOGFONT asks for, in pixels.
+struct FontSize {
+  int pixels = 0;
+  bool cellHeight = false;  // true: line height (positive lfHeight); false: em height
+  auto operator<=>(const FontSize&) const = default;
+};
+
+// The size a window font asks for: positive lfHeight is a cell height, negative an em height,
+// template fonts follow from points at 96 dpi. No font or an unknown one: "System" 8 pt.
+FontSize SizeOfFont(HFONT font, std::u16string* family);
+
+class FontCache {
+ public:
+  FontCache();
+  ~FontCache();
+  FontCache(const FontCache&) = delete;
+  FontCache& operator=(const FontCache&) = delete;
+
+  // Empty file when fontconfig finds nothing at all.
+  const FontFace& Resolve(const std::u16string& family);
+  // Null when the face cannot be opened.
+  TTF_Font* Get(const std::u16string& family, FontSize size);
+  TTF_Font* ForWindowFont(HFONT font);
+
+ private:
+  TTF_Font* Open(const FontFace& face, FontSize size);
+
+  bool ttfReady_ = false;
+  _FcConfig* config_ = nullptr;
+  std::map<std::u16string, FontFace> faces_;
+  std::map<std::tuple<std::string, int, FontSize>, TTF_Font*> fonts_;
+};
+
+}  // namespace screen

@@ -1,0 +1,40 @@
+// Pointer input (mouse or one finger) turned into control clicks.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/win/win.h"
+
+namespace screen {
+
+// The push button or check box a press at screen point (x, y) lands on, or 0. Only the topmost
+// visible top-level window under the point takes it; hidden, disabled and zero-size controls
+// are passed over, statics and edits let presses through.
+HWND HitTest(int x, int y);
+
+// One pointer at a time: a press and a release on the same control is one ClickControl.
+class PointerTracker {
+ public:
+  // Each returns true when the pressed look changed.
+  bool Down(SDL_FingerID source, int x, int y);
+  bool Move(SDL_FingerID source, int x, int y);
+  bool Up(SDL_FingerID source, int x, int y);
+  void Cancel();
+  // The control drawn pushed in: pressed and the pointer still over it.
+  HWND Pressed() const { return inside_ ? target_ : 0; }
+
+ private:
+  bool down_ = false;
+  SDL_FingerID source_ = 0;
+  HWND target_ = 0;
+  bool inside_ = false;
+};
+
+constexpr SDL_FingerID kMouseSource = -1;
+
+// Feeds one SDL event to the tracker; touch coordinates are scaled to width x height.
+// Mouse events that SDL synthesises from touch are ignored: the finger events already count.
+// Returns true when the pressed look changed.
+bool TranslateEvent(PointerTracker& tracker, const SDL_Event& event, int width, int height);
+
+}  // namespace screen

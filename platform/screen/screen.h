@@ -1,0 +1,37 @@
+// The display of this process's windows: paints them with SDL2, turns mouse and touch
+// input into ClickControl, and writes screenshots. It only reads window state.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace screen {
+
+struct ScreenOptions {
+  int width = 800, height = 480;  // a desktop window of this size
+  bool fullscreen = false;        // the real display's size, borderless at 0,0
+  bool headless = false;          // nothing shown; the program runs unseen
+  std::string screenshotPath;     // set: no display; the first frame goes to this PNG, then the loop ends
+  // Observers, mainly for measurements and tests.
+  std::function<void()> onFramePresented;
+  // After the screenshot; when empty the screen posts WM_QUIT with exit code 0 (written) or 1.
+  std::function<void(bool written, const std::string& why)> onScreenshot;
+};
+
+// Reads --screen WxH, --fullscreen, --headless and --screenshot FILE from argv[1..].
+// False and a one-line reason on anything else or a malformed value.
+bool ParseOptions(int argc, const char* const* argv, ScreenOptions* out, std::string* why);
+
+// Sets the screen size (GetSystemMetrics) and, with a display, opens the window and hooks into
+// the message loop: the display connection becomes a wait source, painting runs in the idle hook
+// and only after a change. False and a one-line reason when no display can be reached.
+bool Open(const ScreenOptions& options, std::string* why = nullptr);
+void Close();
+bool IsOpen();
+
+// A software render of the current window state at the screen size; needs no display.
+bool RenderToPng(const std::string& path, std::string* why = nullptr);
+
+int FramesPresented();
+
+}  // namespace screen
