@@ -338,13 +338,8 @@ void SetRemoteWindows(RemoteWindows* remote) { S().remote = remote; }
 RemoteWindows* GetRemoteWindows() { return S().remote; }
 
 void ResetWindowSystem() {
-  while (!S().topLevel.empty()) {
-    HWND h = S().topLevel.back();
-    if (!DestroyWindow(h)) {
-      S().windows.erase(h);
-      std::erase(S().topLevel, h);
-    }
-  }
+  // Forgotten, not destroyed: their procedures may refer to objects that are gone.
+  S().topLevel.clear();
   S().windows.clear();
   S().remote = nullptr;
   S().idleHook = nullptr;

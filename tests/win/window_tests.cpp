@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win/win.h"
+
+namespace {
+
+struct Call {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool operator==(const Call&) const = default;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetWindowSystem(); }
+  void TearDown() override { ResetWindowSystem(); }
+
+  // A top-level window that records what reaches it and defers to the default procedure.
+  HWND Recorder(const std::u16string& title, std::vector<Call>* log) {
+    return CreateWindowExW(WindowKind::Generic, WS_POPUP, 0, title, 0, 0, 10, 10, 0, 0,
+                           [log](HWND h, UINT m, WPARAM w, LPARAM l) {
+                             log->push_back({h, m, w, l});
+                             return DefWindowProcW(h, m, w, l);
+                           });
+  }
+};
+
+TEST_F(WindowTest, SendFromInsideAHandlerRunsTheTargetBeforeReturning) {
+  std::vector<std::string> order;
+  HWND inner = CreateWindowExW(WindowKind::Generic, 0, 0, u"inner", 0, 0, 1, 1, 0, 0,
+                               [&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+                                 if (m == WM_APP) order.push_back("inner");
+                                 return 42;
+                               });
+  HWND outer = CreateWindowExW(WindowKind::Generic, 0, 0, u"outer", 0, 0, 1, 1, 0, 0,
+                               [&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+                                 if (m != WM_APP) return 0;
+                                 order.push_back("outer begins");
+                                 LRESULT r = SendMessageW(inner, WM_APP, 0, 0);
+                                 order.push_back("outer got " + std::to_string(r));
+                                 return r + 1;
+                               });
+  EXPECT_EQ(SendMessageW(outer, WM_APP, 0, 0), 43);
+  EXPECT_EQ(order, (std::vector<std::string>{"outer begins", "inner", "outer got 42"}));
+}
+
+TEST_F(WindowTest, PostedMessageWaitsForTheLoop) {
+  std::vector<Call> log;
+  HWND w = Recorder(u"w", &log);
+  log.clear();
+  ASSERT_TRUE(PostMessageW(w, WM_APP + 1, 7, -7));
+  EXPECT_TRUE(log.empty());
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m));
+  EXPECT_TRUE(log.empty());
+  DispatchMessageW(&m);
+  EXPECT_EQ(log, (std::vector<Call>{{w, WM_APP + 1, 7, -7}}));
+  EXPECT_FALSE(PeekMessageW(&m));
+}
+
+TEST_F(WindowTest, PostToUnknownWindowFailsAndSendReturnsZero) {
+  EXPECT_FALSE(PostMessageW(0x7777, WM_APP, 0, 0));
+  EXPECT_FALSE(PostMessageW(0, WM_APP, 0, 0));
+  EXPECT_EQ(SendMessageW(0, WM_APP, 0, 0), 0);
+}
+
+TEST_F(WindowTest, MessagesQueuedForADestroyedWindowAreDropped) {
+  std::vector<Call> log;
+  HWND w = Recorder(u"w", &log);
+  PostMessageW(w, WM_APP, 0, 0);
+  DestroyWindow(w);
+  MSG m;
+  EXPECT_FALSE(PeekMessageW(&m));
+}
+
+TEST_F(WindowTest, ClickOnAutoCheckBoxTogglesBeforeTheParentHearsOfIt) {
+  std::vector<int> checkSeenByParent;
+  std::vector<Call> commands;
+  HWND dlg = CreateWindowExW(WindowKind::Dialog, 0, 0, u"d", 0, 0, 100, 100, 0, 0, nullptr);
+  HWND box = CreateWindowExW(WindowKind::CheckBox, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, u"box", 0, 0, 10, 10,
+                             dlg, 1083, nullptr);
+  SetWindowProc(dlg, [&](HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_COMMAND) {
+      commands.push_back({h, m, w, l});
+      checkSeenByParent.push_back(SendMessageW(box, BM_GETCHECK, 0, 0));
+    }
+    return DefWindowProcW(h, m, w, l);
+  });
+  ClickControl(box);
+  ClickControl(box);
+  EXPECT_EQ(checkSeenByParent, (std::vector<int>{1, 0}));
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0], (Call{dlg, WM_COMMAND, MAKEWPARAM(1083, BN_CLICKED), static_cast<LPARAM>(box)}));
+}
+
+TEST_F(WindowTest, SetCheckNeverNotifiesAndPushButtonsKeepNoCheck) {
+  int commands = 0;
+  HWND dlg = CreateWindowExW(WindowKind::Dialog, 0, 0, u"d", 0, 0, 100, 100, 0, 0,
+                             [&](HWND h, UINT m, WPARAM w, LPARAM l) {
+                               if (m == WM_COMMAND) ++commands;
+                               return DefWindowProcW(h, m, w, l);
+                             });
+  HWND box = CreateWindowExW(WindowKind::CheckBox, WS_CHILD | BS_AUTOCHECKBOX, 0, u"", 0, 0, 1, 1, dlg, 5, nullptr);
+  HWND button = CreateWindowExW(WindowKind::PushButton, WS_CHILD, 0, u"", 0, 0, 1, 1, dlg, 6, nullptr);
+  SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(button, BM_SETCHECK, BST_CHECKED, 0);
+  EXPECT_EQ(commands, 0);
+  EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(button, BM_GETCHECK, 0, 0), 0);
+  ClickControl(button);
+  EXPECT_EQ(commands, 1);
+}
+
+TEST_F(WindowTest, ControlsKeepTheirOwnState) {
+  HWND dlg = CreateWindowExW(WindowKind::Dialog, 0, 0, u"", 0, 0, 100, 100, 0, 0, nullptr);
+  HWND c = CreateWindowExW(WindowKind::Static, WS_CHILD | WS_VISIBLE, 0, u"Static", 1, 2, 3, 4, dlg, 1019, nullptr);
+  EXPECT_EQ(GetWindowTextW(c), u"Static");
+  EXPECT_TRUE(IsWindowVisible(c));
+  EXPECT_TRUE(IsWindowEnabled(c));
+  EXPECT_EQ(GetWindowRect(c), (RECT{1, 2, 4, 6}));
+  SetWindowTextW(c, u"设置成功,重启后生效");
+  ShowWindow(c, SW_HIDE);
+  EnableWindow(c, FALSE);
+  MoveWindow(c, 540, 395, 260, 20, TRUE);
+  HFONT f = CreateFontW(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, 1, 0, 0, 5, 0, u"Tahoma");
+  SendMessageW(c, WM_SETFONT, f, TRUE);
+  EXPECT_EQ(GetWindowTextW(c), u"设置成功,重启后生效");
+  EXPECT_FALSE(IsWindowVisible(c));
+  EXPECT_FALSE(IsWindowEnabled(c));
+  EXPECT_EQ(GetWindowRect(c), (RECT{540, 395, 800, 415}));
+  EXPECT_EQ(GetWindowFont(c), f);
+  EXPECT_EQ(GetDlgItem(dlg, 1019), c);
+  EXPECT_EQ(GetDlgCtrlID(c), 1019);
+  EXPECT_EQ(GetParent(c), dlg);
+  ASSERT_NE(GetFontInfo(f), nullptr);
+  EXPECT_EQ(GetFontInfo(f)->lfFaceName, u"Tahoma");
+  EXPECT_TRUE(DeleteObject(f));
+  EXPECT_FALSE(DeleteObject(f));
+}
+
+TEST_F(WindowTest, FindWindowMatchesTopLevelTitlesOnly) {
+  HWND top = CreateWindowExW(WindowKind::Generic, 0, 0, u"DVDTransferMSGWND", 0, 0, 1, 1, 0, 0, nullptr);
+  CreateWindowExW(WindowKind::Static, WS_CHILD, 0, u"FunSetup", 0, 0, 1, 1, top, 3, nullptr);
+  EXPECT_EQ(FindWindowW(nullptr, u"DVDTransferMSGWND"), top);
+  EXPECT_EQ(FindWindowW(nullptr, u"FunSetup"), 0u);
+  EXPECT_EQ(FindWindowW(nullptr, nullptr), 0u);
+  SetWindowTextW(top, u"FunSetup");
+  EXPECT_EQ(FindWindowW(nullptr, u"FunSetup"), top);
+}
+
+TEST_F(WindowTest, BroadcastReachesEveryTopLevelWindowButNoChild) {
+  std::vector<Call> a, b, child;
+  HWND wa = Recorder(u"a", &a);
+  HWND wb = Recorder(u"b", &b);
+  CreateWindowExW(WindowKind::Generic, WS_CHILD, 0, u"", 0, 0, 1, 1, wa, 9, [&](HWND h, UINT m, WPARAM w, LPARAM l) {
+    child.push_back({h, m, w, l});
+    return 0;
+  });
+  a.clear();
+  b.clear();
+  SendMessageW(HWND_BROADCAST, 0x9775, 3, 6666);
+  EXPECT_EQ(a, (std::vector<Call>{{wa, 0x9775, 3, 6666}}));
+  EXPECT_EQ(b, (std::vector<Call>{{wb, 0x9775, 3, 6666}}));
+  PostMessageW(HWND_BROADCAST, 0x9524, 1, 8888);
+  MSG m;
+  while (PeekMessageW(&m)) DispatchMessageW(&m);
+  EXPECT_EQ(a.size(), 2u);
+  EXPECT_EQ(b.back(), (Call{wb, 0x9524, 1, 8888}));
+  EXPECT_TRUE(child.empty());
+}
+
+TEST_F(WindowTest, TopmostPlacementAndScreenMetrics) {
+  SetScreenSize(1024, 768);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+  HWND first = CreateWindowExW(WindowKind::Generic, WS_POPUP, 0, u"", 0, 0, 100, 50, 0, 0, nullptr);
+  HWND second = CreateWindowExW(WindowKind::Generic, WS_POPUP, 0, u"", 0, 0, 10, 10, 0, 0, nullptr);
+  CenterWindow(first);
+  EXPECT_EQ(GetWindowRect(first), (RECT{462, 359, 562, 409}));
+  SetWindowPos(first, HWND_TOPMOST, 0, 0, 1024, 768, SWP_SHOWWINDOW);
+  EXPECT_TRUE(IsTopmost(first));
+  EXPECT_TRUE(IsWindowVisible(first));
+  EXPECT_EQ(GetWindowRect(first), (RECT{0, 0, 1024, 768}));
+  EXPECT_EQ(GetTopLevelWindows(), (std::vector<HWND>{second, first}));
+}
+
+TEST_F(WindowTest, LoopBlocksOnWaitSourcesAndWakesForThem) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::vector<Call> log;
+  HWND w = Recorder(u"w", &log);
+  log.clear();
+  AddWaitSource(fds[0], [&] {
+    char c;
+    ASSERT_EQ(read(fds[0], &c, 1), 1);
+    PostMessageW(w, WM_APP, static_cast<WPARAM>(c), 0);
+  });
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  MSG m;
+  ASSERT_TRUE(GetMessageW(&m));
+  EXPECT_EQ(m.message, WM_APP);
+  EXPECT_EQ(m.wParam, static_cast<WPARAM>('x'));
+  PostQuitMessage(0);
+  EXPECT_FALSE(GetMessageW(&m));
+  EXPECT_EQ(m.message, WM_QUIT);
+  RemoveWaitSource(fds[0]);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace
