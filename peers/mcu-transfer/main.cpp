@@ -1,0 +1,68 @@
+// mcu-transfer: the stand-in for the unit's MCU transfer process.
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "peers/mcu-transfer/mcu_values.h"
+#include "peers/mcu-transfer/message_log.h"
+#include "peers/mcu-transfer/options.h"
+#include "peers/mcu-transfer/transfer_window.h"
+#include "platform/bus/bus.h"
+#include "platform/fs/DevicePath.h"
+#include "platform/win/win.h"
+
+int main(int argc, char** argv) {
+  mcu::Options options;
+  std::string error;
+  if (!mcu::ParseOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "mcu-transfer: %s\n%s", error.c_str(), mcu::Usage());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(mcu::Usage(), stdout);
+    return 0;
+  }
+  if (options.busTimeoutMs > 0) bus::SetSendTimeoutMs(options.busTimeoutMs);
+
+  // The signals arrive as a readable descriptor, so the loop that waits on the bus ends cleanly.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  int signals = signalfd(-1, &stop, SFD_CLOEXEC | SFD_NONBLOCK);
+
+  fs::SetDeviceRoot(options.root);
+  mcu::McuValues values(fs::HostPath(mcu::kValuesDevicePath));
+  values.Load();
+  mcu::MessageLog log(options.logPath);
+
+  if (!bus::Connect()) {
+    std::fputs("mcu-transfer: no bus to join (DBUS_SESSION_BUS_ADDRESS)\n", stderr);
+    return 1;
+  }
+  mcu::TransferWindow window(options, values, log);
+  if (!window.Create()) {
+    std::fputs("mcu-transfer: cannot create its window\n", stderr);
+    return 1;
+  }
+  bus::SetPeerWindowsChangedHook([&window](DWORD) { window.PeerWindowsChanged(); });
+  AddWaitSource(signals, [signals] {
+    signalfd_siginfo info;
+    while (read(signals, &info, sizeof info) > 0) {
+    }
+    PostQuitMessage(0);
+  });
+  log.Note("ready " + bus::UniqueName());
+
+  MSG msg;
+  while (GetMessageW(&msg)) DispatchMessageW(&msg);
+
+  RemoveWaitSource(signals);
+  close(signals);
+  DestroyWindow(window.Handle());
+  bus::Disconnect();
+  return 0;
+}

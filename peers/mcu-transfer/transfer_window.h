@@ -1,0 +1,47 @@
+// The hidden top-level window "DVDTransferMSGWND" and its answers to MSG_MCUSET.
+//
+// Replies go to the window "FunSetup". The dialog asks before it has that title, so a
+// reply that finds no such window is kept, and the kept replies go out, in order, as
+// soon as the dialog announces itself (MSG_SETUP_STARTED) or any process on the bus
+// reports new top-level windows and "FunSetup" is then found.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "peers/mcu-transfer/mcu_values.h"
+#include "peers/mcu-transfer/message_log.h"
+#include "peers/mcu-transfer/options.h"
+#include "platform/win/win.h"
+
+namespace mcu {
+
+class TransferWindow {
+ public:
+  TransferWindow(const Options& options, McuValues& values, MessageLog& log);
+  ~TransferWindow();
+  TransferWindow(const TransferWindow&) = delete;
+  TransferWindow& operator=(const TransferWindow&) = delete;
+
+  HWND Create();
+  HWND Handle() const { return hwnd_; }
+  // Another process's windows changed: a kept reply may now find the dialog.
+  void PeerWindowsChanged();
+
+ private:
+  LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  void OnMcuSet(WPARAM item, LPARAM value);
+  void Reply(WPARAM item, LPARAM value);
+  void Deliver(HWND dialog, WPARAM item, LPARAM value);
+  void FlushKept();
+  HWND Dialog();
+
+  Options options_;
+  McuValues& values_;
+  MessageLog& log_;
+  HWND hwnd_ = 0;
+  HWND dialog_ = 0;
+  std::vector<std::pair<WPARAM, LPARAM>> kept_;
+};
+
+}  // namespace mcu

@@ -1,0 +1,52 @@
+// Windows of other processes, over D-Bus. Once connected, FindWindowW, SendMessageW,
+// PostMessageW and HWND_BROADCAST reach the top-level windows of every process on
+// the bus that runs this layer (or speaks its interface, docs/bus-interface.md).
+// Without a bus nothing changes: the process sees only its own windows.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/wintypes.h"
+
+struct sd_bus;
+
+namespace bus {
+
+inline constexpr int kDefaultSendTimeoutMs = 3000;
+
+// Joins the bus named by DBUS_SESSION_BUS_ADDRESS, else the user's session bus, and
+// installs itself with SetRemoteWindows. Without a bus: one debug line and false.
+bool Connect();
+bool ConnectTo(const std::string& address);
+// Not from inside a window procedure that a message of another process is running.
+void Disconnect();
+bool IsConnected();
+
+// How long a send to another process (and each part of a broadcast or a lookup)
+// may take before it counts as unanswered and returns 0.
+void SetSendTimeoutMs(int ms);
+int SendTimeoutMs();
+// The value of --bus-timeout-ms: whole milliseconds, 1 to 600000.
+std::optional<int> ParseTimeoutMs(std::string_view text);
+
+// This process's unique bus name; "" when not connected.
+std::string UniqueName();
+// The unique bus name behind a bus id from GetMessageSource or GetWindowProcess.
+std::string PeerName(DWORD process);
+// The top-level windows of another process, asked afresh.
+std::vector<HWND> WindowsOf(DWORD process);
+// Runs from the message loop when another process reports that its top-level windows changed.
+void SetPeerWindowsChangedHook(std::function<void(DWORD process)> hook);
+
+// Waits up to timeoutMs for bus traffic and handles it as the message loop would:
+// sent messages run their window procedures, posted ones are queued.
+void Pump(int timeoutMs);
+
+// The connection itself, for measuring a bare method call beside SendMessageW.
+::sd_bus* RawConnection();
+
+}  // namespace bus

@@ -1,0 +1,49 @@
+// Processes met on the bus and the windows of theirs we hand out handles for.
+// A process is known here by a small id (the "bus id" of GetMessageSource and
+// GetWindowProcess); its unique bus name is what the daemon vouches for.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/base/wintypes.h"
+
+namespace bus {
+
+class PeerTable {
+ public:
+  // Above every handle the local window system gives out (those start at 0x00010000).
+  static constexpr HWND kFirstRemoteHandle = 0x40000001u;
+
+  struct RemoteWindow {
+    DWORD peer = 0;
+    HWND remote = 0;  // the handle in its own process
+  };
+
+  // The id of a unique name, assigned on first sight; ids start at 1 and are never reused.
+  DWORD IdOf(const std::string& uniqueName);
+  // "" for an id never assigned.
+  std::string NameOf(DWORD id) const;
+  void MarkGone(const std::string& uniqueName);
+  bool IsGone(DWORD id) const;
+
+  // The same remote window always gets the same local handle.
+  HWND LocalHandle(DWORD peer, HWND remote);
+  // nullptr for a handle that is not one of ours.
+  const RemoteWindow* Lookup(HWND local) const;
+
+ private:
+  struct Peer {
+    std::string name;
+    bool gone = false;
+  };
+  std::vector<Peer> peers_;  // id - 1
+  std::map<std::string, DWORD> ids_;
+  std::map<std::pair<DWORD, HWND>, HWND> handles_;
+  std::map<HWND, RemoteWindow> windows_;
+  HWND next_ = kFirstRemoteHandle;
+};
+
+}  // namespace bus
