@@ -111,10 +111,15 @@ HMODULE LoadLibraryW(LPCWSTR name) {
   path += host;
 
   State& s = S();
-  std::lock_guard lock(s.mutex);
-  dll::Loader* loader = s.loader ? s.loader : &dll::HostLoader();
+  dll::Loader* loader;
+  {
+    std::lock_guard lock(s.mutex);
+    loader = s.loader ? s.loader : &dll::HostLoader();
+  }
+  // Opened and closed outside the lock: a library's constructors may load others.
   void* lib = loader->Open(path);
   if (!lib) return 0;
+  std::lock_guard lock(s.mutex);
   for (auto& [handle, m] : s.modules) {
     if (m.lib == lib && m.loader == loader) {
       ++m.refs;
@@ -143,11 +148,14 @@ void* GetProcAddressW(HMODULE module, LPCWSTR procName) {
 
 BOOL FreeLibrary(HMODULE module) {
   State& s = S();
-  std::lock_guard lock(s.mutex);
-  auto it = s.modules.find(module);
-  if (it == s.modules.end()) return FALSE;
-  Module m = it->second;
-  if (--it->second.refs == 0) s.modules.erase(it);
+  Module m;
+  {
+    std::lock_guard lock(s.mutex);
+    auto it = s.modules.find(module);
+    if (it == s.modules.end()) return FALSE;
+    m = it->second;
+    if (--it->second.refs == 0) s.modules.erase(it);
+  }
   m.loader->Close(m.lib);
   return TRUE;
 }
