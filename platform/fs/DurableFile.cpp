@@ -1,5 +1,7 @@
 #include "platform/fs/DurableFile.h"
 
+#include "platform/fs/Retry.h"
+
 #include <fcntl.h>
 
 #include <cerrno>
@@ -13,17 +15,10 @@ namespace {
 constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 constexpr int kTempFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
-template <class Call>
-auto Retry(Call call) {
-  auto r = call();
-  while (r == -EINTR) r = call();
-  return r;
-}
-
 bool WriteAll(ISysCalls& sys, int fd, const void* data, size_t n) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   while (n > 0) {
-    ssize_t w = Retry([&] { return sys.Write(fd, p, n); });
+    ssize_t w = RetryEintr([&] { return sys.Write(fd, p, n); });
     if (w <= 0) return false;
     p += w;
     n -= static_cast<size_t>(w);
@@ -32,10 +27,10 @@ bool WriteAll(ISysCalls& sys, int fd, const void* data, size_t n) {
 }
 
 int OpenRegularForRead(ISysCalls& sys, const std::string& path) {
-  int fd = Retry([&] { return sys.Open(path, kReadFlags, 0); });
+  int fd = RetryEintr([&] { return sys.Open(path, kReadFlags, 0); });
   if (fd < 0) return -1;
   NodeKind kind{};
-  if (sys.Fstat(fd, kind) != 0 || kind != NodeKind::File) {
+  if (RetryEintr([&] { return sys.Fstat(fd, kind); }) != 0 || kind != NodeKind::File) {
     sys.Close(fd);
     return -1;
   }
@@ -47,11 +42,11 @@ int OpenRegularForRead(ISysCalls& sys, const std::string& path) {
 // disk without the creation could carry the stale content onto the target.
 int OpenFreshTemp(ISysCalls& sys, const std::string& tmp, const std::string& folder) {
   NodeKind kind{};
-  if (sys.Lstat(tmp, kind) == 0) {
-    if (Retry([&] { return sys.Unlink(tmp); }) != 0) return -1;
-    if (Retry([&] { return sys.SyncFolder(folder); }) != 0) return -1;
+  if (RetryEintr([&] { return sys.Lstat(tmp, kind); }) == 0) {
+    if (RetryEintr([&] { return sys.Unlink(tmp); }) != 0) return -1;
+    if (RetryEintr([&] { return sys.SyncFolder(folder); }) != 0) return -1;
   }
-  return Retry([&] { return sys.Open(tmp, kTempFlags, 0644); });
+  return RetryEintr([&] { return sys.Open(tmp, kTempFlags, 0644); });
 }
 
 template <class Fill>
@@ -60,16 +55,20 @@ bool ReplaceDurably(ISysCalls& sys, const std::string& target, Fill fill) {
   const std::string tmp = TempPathFor(target);
   int fd = OpenFreshTemp(sys, tmp, folder);
   if (fd < 0) return false;
-  // A failed fsync is not retried: the kernel may already have dropped the
-  // dirty pages, so a second success would prove nothing.
-  bool ok = fill(fd) && Retry([&] { return sys.Fsync(fd); }) == 0;
-  if (sys.Close(fd) != 0) ok = false;
-  if (ok) ok = Retry([&] { return sys.Rename(tmp, target); }) == 0;
+  // An fsync that failed (rather than being interrupted) is not retried: the
+  // kernel may already have dropped the dirty pages, so a second success
+  // would prove nothing.
+  bool ok = fill(fd) && RetryEintr([&] { return sys.Fsync(fd); }) == 0;
+  // Once fsync has succeeded an interrupted close loses nothing; the
+  // descriptor is gone either way, so it is never retried.
+  const int closed = sys.Close(fd);
+  if (closed != 0 && closed != -EINTR) ok = false;
+  if (ok) ok = RetryEintr([&] { return sys.Rename(tmp, target); }) == 0;
   if (!ok) {
-    Retry([&] { return sys.Unlink(tmp); });
+    RetryEintr([&] { return sys.Unlink(tmp); });
     return false;
   }
-  return Retry([&] { return sys.SyncFolder(folder); }) == 0;
+  return RetryEintr([&] { return sys.SyncFolder(folder); }) == 0;
 }
 
 }  // namespace
@@ -97,7 +96,7 @@ bool CopyFileDurably(ISysCalls& sys, const std::string& from, const std::string&
   bool ok = ReplaceDurably(sys, to, [&](int fd) {
     std::uint8_t chunk[16 * 1024];
     for (;;) {
-      ssize_t r = Retry([&] { return sys.Read(src, chunk, sizeof chunk); });
+      ssize_t r = RetryEintr([&] { return sys.Read(src, chunk, sizeof chunk); });
       if (r < 0) return false;
       if (r == 0) return true;
       if (!WriteAll(sys, fd, chunk, static_cast<size_t>(r))) return false;
@@ -114,7 +113,7 @@ std::optional<size_t> ReadFileUpTo(ISysCalls& sys, const std::string& hostPath, 
   size_t got = 0;
   bool ok = true;
   while (got < n) {
-    ssize_t r = Retry([&] { return sys.Read(fd, p + got, n - got); });
+    ssize_t r = RetryEintr([&] { return sys.Read(fd, p + got, n - got); });
     if (r < 0) ok = false;
     if (r <= 0) break;
     got += static_cast<size_t>(r);

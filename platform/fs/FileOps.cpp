@@ -2,23 +2,25 @@
 
 #include "platform/fs/DevicePath.h"
 #include "platform/fs/DurableFile.h"
+#include "platform/fs/Retry.h"
 
-#include <cerrno>
 #include <string>
 
 namespace fs {
+
 DeviceFileOps::DeviceFileOps(ISysCalls& sys) : m_sys(sys) {}
 
 bool DeviceFileOps::Exists(const CString& path) {
   NodeKind kind{};
-  return m_sys.Lstat(HostPath(path), kind) == 0;
+  const std::string host = HostPath(path);
+  return RetryEintr([&] { return m_sys.Lstat(host, kind); }) == 0;
 }
 
 bool DeviceFileOps::CreateFolder(const CString& path) {
   const std::string host = HostPath(path);
-  if (m_sys.Mkdir(host) != 0) return false;
+  if (RetryEintr([&] { return m_sys.Mkdir(host); }) != 0) return false;
   // The new folder's name lives in its parent.
-  return m_sys.SyncFolder(ParentFolder(host)) == 0;
+  return RetryEintr([&] { return m_sys.SyncFolder(ParentFolder(host)); }) == 0;
 }
 
 std::optional<size_t> DeviceFileOps::ReadUpTo(const CString& path, void* buf, size_t n) {
@@ -36,11 +38,9 @@ bool DeviceFileOps::CopyReplace(const CString& from, const CString& to) {
 bool DeviceFileOps::Delete(const CString& path) {
   const std::string host = HostPath(path);
   NodeKind kind{};
-  if (m_sys.Lstat(host, kind) != 0 || kind == NodeKind::Folder) return false;
-  int r = m_sys.Unlink(host);
-  while (r == -EINTR) r = m_sys.Unlink(host);
-  if (r != 0) return false;
-  return m_sys.SyncFolder(ParentFolder(host)) == 0;
+  if (RetryEintr([&] { return m_sys.Lstat(host, kind); }) != 0 || kind == NodeKind::Folder) return false;
+  if (RetryEintr([&] { return m_sys.Unlink(host); }) != 0) return false;
+  return RetryEintr([&] { return m_sys.SyncFolder(ParentFolder(host)); }) == 0;
 }
 
 IFileOps& DefaultFileOps() {
