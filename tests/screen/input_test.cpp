@@ -57,6 +57,8 @@ struct PressCase {
   int downX, downY, upX, upY;
   std::vector<int> clicked;  // WM_COMMAND ids the dialog gets
 };
+void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
+
 
 class PressReleaseTest : public InputTest, public ::testing::WithParamInterface<PressCase> {};
 

@@ -15,6 +15,8 @@ struct OptionCase {
   bool fullscreen, headless;
   const char* screenshot;
 };
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
 
 class ParseOptionsTest : public ::testing::TestWithParam<OptionCase> {};
 

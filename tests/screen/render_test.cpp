@@ -19,6 +19,8 @@ bool NotFace(Uint32 px) { return px != kFace; }
 
 class RenderTest : public ScreenTest {};
 
+void CheckDlgButtonForTest(HWND dialog) { SendMessageW(GetDlgItem(dialog, 1006), BM_SETCHECK, BST_CHECKED, 0); }
+
 TEST_F(RenderTest, TahomaResolvesToTheChineseFace) {
   const screen::FontFace& face = screen::Fonts().Resolve(u"Tahoma");
   EXPECT_TRUE(face.coversChinese) << face.file;
@@ -135,6 +137,8 @@ struct AlignCase {
   DWORD style;
   bool hCentred, vCentred;
 };
+void PrintTo(const AlignCase& c, std::ostream* os) { *os << c.name; }
+
 
 class AlignmentTest : public ScreenTest, public ::testing::WithParamInterface<AlignCase> {};
 
@@ -219,6 +223,52 @@ TEST_F(RenderTest, ScreenshotIsThePngOfTheFrame) {
 
   EXPECT_FALSE(screen::RenderToPng("/nonexistent-dir/x.png", &why));
   EXPECT_NE(why.find("/nonexistent-dir/x.png"), std::string::npos) << why;
+}
+
+TEST_F(RenderTest, ScreenshotModeWritesTheFirstFrameAndEndsTheLoop) {
+  static const DialogTemplate tmpl{
+      4242, WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, u"System", 8, 0, 0, 100, 60,
+      {{1006, ControlKind::CheckBox, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, u"中文测试", 10, 10, 80, 12}}};
+  RegisterDialogTemplate(&tmpl);
+  std::string path = ::testing::TempDir() + "screen_shot_test_" + std::to_string(getpid()) + ".png";
+  screen::ScreenOptions opts;
+  opts.width = 640;
+  opts.height = 360;
+  opts.screenshotPath = path;
+  std::string why;
+  ASSERT_TRUE(screen::Open(opts, &why)) << why;
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
+  int inits = 0;
+  DialogBoxParamW(4242, 0, [&](HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_INITDIALOG) {
+      ++inits;
+      CheckDlgButtonForTest(h);
+    }
+    return DefWindowProcW(h, m, w, l);
+  });
+  EXPECT_EQ(inits, 1);  // the loop ended by itself after the shot
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
+  EXPECT_EQ(image.width, 640u);
+  EXPECT_EQ(image.height, 360u);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  std::filesystem::remove(path);
+  // The dialog was on screen, initialised: its face and the ticked box's black tick show.
+  auto at = [&](int x, int y) {
+    const png_byte* p = &rgb[(static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3];
+    return (Uint32{p[0]} << 16) | (Uint32{p[1]} << 8) | p[2];
+  };
+  EXPECT_EQ(at(5, 5), kFace);
+  RECT box = DialogUnitsToPixels(tmpl, 10, 10, 80, 12);
+  int boxTop = box.top + (box.Height() - screen::kCheckBoxSize) / 2;
+  int ticks = 0;
+  for (int y = boxTop + 2; y < boxTop + screen::kCheckBoxSize - 2; ++y)
+    for (int x = box.left + 2; x < box.left + screen::kCheckBoxSize - 2; ++x) ticks += Luma(at(x, y)) < 40 ? 1 : 0;
+  EXPECT_GT(ticks, 10);
 }
 
 }  // namespace

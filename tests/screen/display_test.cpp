@@ -1,0 +1,181 @@
+// The screen on a real X display (a private Xvfb): what is shown, input through the server,
+// and an idle loop that blocks.
+#include <sys/resource.h>
+#include <sys/timerfd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "tests/screen/screen_fixture.h"
+#include "tests/screen/x_readback.h"
+#include "tests/screen/xvfb_server.h"
+
+using namespace screen_test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class DisplayTest : public ScreenTest {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new XvfbServer;
+    if (!server_->Start("800x480x24", &startError_)) return;
+    setenv("DISPLAY", server_->display().c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (server_->display().empty()) GTEST_SKIP() << startError_;
+    ScreenTest::SetUp();
+  }
+
+  void OpenScreen(screen::ScreenOptions opts = {}) {
+    opts.onFramePresented = [this] {
+      ++frames_;
+      PostMessageW(dialog_, WM_NULL, 0, 0);  // wakes the loop so RunLoop sees the frame
+    };
+    std::string why;
+    ASSERT_TRUE(screen::Open(opts, &why)) << why;
+  }
+
+  // Runs the message loop until `done` holds or `ms` pass.
+  bool RunLoop(const std::function<bool()>& done, int ms) {
+    int tfd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    itimerspec its{};
+    its.it_value.tv_sec = ms / 1000;
+    its.it_value.tv_nsec = (ms % 1000) * 1000000L;
+    timerfd_settime(tfd, 0, &its, nullptr);
+    bool timedOut = false;
+    AddWaitSource(tfd, [&] {
+      uint64_t n = 0;
+      if (read(tfd, &n, sizeof n) > 0) timedOut = true;
+      PostMessageW(dialog_, WM_NULL, 0, 0);
+    });
+    MSG m;
+    while (!done() && !timedOut && GetMessageW(&m)) DispatchMessageW(&m);
+    RemoveWaitSource(tfd);
+    close(tfd);
+    return done();
+  }
+
+  // Pixels that differ between the X server's screen and a software render of the same state.
+  int DifferencesFromDisplay() {
+    std::vector<std::uint32_t> shown = ReadRootPixels(server_->display(), 800, 480);
+    if (shown.empty()) return -1;
+    Frame f = Render(0);
+    int diff = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 800; ++x) diff += shown[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] != Pixel(f.get(), x, y) ? 1 : 0;
+    return diff;
+  }
+
+  void AddPage() {
+    box_ = Add(WindowKind::CheckBox, WS_VISIBLE | BS_AUTOCHECKBOX, u"USB开启", {15, 16, 140, 30}, 1083);
+    Add(WindowKind::CheckBox, WS_VISIBLE | BS_AUTOCHECKBOX, u"USB关闭", {170, 16, 140, 30}, 1084);
+    Add(WindowKind::Static, WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE, u"设置成功,重启后生效", {540, 395, 260, 20}, 1019);
+    Add(WindowKind::PushButton, WS_VISIBLE, u"应用", {630, 430, 80, 40}, 1006);
+  }
+
+  static XvfbServer* server_;
+  static std::string startError_;
+  int frames_ = 0;
+  HWND box_ = 0;
+};
+
+XvfbServer* DisplayTest::server_ = nullptr;
+std::string DisplayTest::startError_;
+
+TEST_F(DisplayTest, FullscreenShowsExactlyTheRenderedFrame) {
+  screen::ScreenOptions opts;
+  opts.width = 320;  // ignored: fullscreen takes the display's size
+  opts.fullscreen = true;
+  OpenScreen(opts);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
+  AddPage();
+  ASSERT_TRUE(RunLoop([&] { return frames_ >= 1; }, 5000));
+  EXPECT_EQ(DifferencesFromDisplay(), 0);
+}
+
+TEST_F(DisplayTest, ClickOnTheDisplayTogglesTheBoxAndRepaints) {
+  screen::ScreenOptions opts;
+  opts.fullscreen = true;
+  OpenScreen(opts);
+  AddPage();
+  ASSERT_TRUE(RunLoop([&] { return frames_ >= 1; }, 5000));
+  int before = frames_;
+  // xdotool talks to the server; our events queue up there until the loop reads them.
+  ASSERT_EQ(std::system("xdotool mousemove 20 30 click 1"), 0);
+  ASSERT_TRUE(RunLoop([&] { return SendMessageW(box_, BM_GETCHECK, 0, 0) == 1; }, 5000));
+  EXPECT_EQ(commands_, std::vector<int>{1083});
+  ASSERT_TRUE(RunLoop([&] { return frames_ > before; }, 5000));
+  EXPECT_EQ(DifferencesFromDisplay(), 0);
+}
+
+TEST_F(DisplayTest, IdleLoopBlocksYetWakesForOtherSources) {
+  screen::ScreenOptions opts;
+  opts.fullscreen = true;
+  OpenScreen(opts);
+  AddPage();
+  ASSERT_TRUE(RunLoop([&] { return frames_ >= 1; }, 5000));
+  RunLoop([] { return false; }, 200);  // let the first map and expose settle
+
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  Clock::time_point written{}, woken{};
+  AddWaitSource(pipeFds[0], [&] {
+    char c;
+    if (read(pipeFds[0], &c, 1) == 1) woken = Clock::now();
+  });
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    written = Clock::now();
+    if (write(pipeFds[1], "x", 1) != 1) return;
+  });
+
+  int framesBefore = frames_;
+  rusage r0{}, r1{};
+  getrusage(RUSAGE_SELF, &r0);
+  RunLoop([] { return false; }, 1000);
+  getrusage(RUSAGE_SELF, &r1);
+  writer.join();
+  RemoveWaitSource(pipeFds[0]);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+
+  auto us = [](const timeval& t) { return t.tv_sec * 1000000L + t.tv_usec; };
+  long cpuUs = us(r1.ru_utime) - us(r0.ru_utime) + us(r1.ru_stime) - us(r0.ru_stime);
+  EXPECT_LT(cpuUs, 20000) << "CPU while idle";
+  EXPECT_EQ(frames_, framesBefore) << "repainted without a change";
+  ASSERT_NE(woken, Clock::time_point{});
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(woken - written).count(), 100);
+}
+
+TEST_F(DisplayTest, DesktopWindowHasTheRequestedSize) {
+  screen::ScreenOptions opts;
+  opts.width = 640;
+  opts.height = 400;
+  OpenScreen(opts);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 400);
+  AddPage();
+  EXPECT_TRUE(RunLoop([&] { return frames_ >= 1; }, 5000));
+}
+
+TEST(DisplayMissing, OpenFailsWithAOneLineReason) {
+  const char* saved = std::getenv("DISPLAY");
+  std::string keep = saved ? saved : "";
+  unsetenv("DISPLAY");
+  std::string why;
+  EXPECT_FALSE(screen::Open({}, &why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(why.find('\n'), std::string::npos);
+  EXPECT_FALSE(screen::IsOpen());
+  if (saved) setenv("DISPLAY", keep.c_str(), 1);
+}
+
+}  // namespace
