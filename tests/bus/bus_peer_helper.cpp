@@ -1,0 +1,122 @@
+// A small peer for the bus tests: owns a window, logs what it gets, answers sends
+// with lParam + 1, and can hang, die inside a handler, or act as a third process
+// that sends and posts to another process's window.
+//
+//   bus_peer_helper [--title NAME] [--log FILE] [--hang | --die-after-ms N]
+//                   [--send NAME MSG W L]... [--post NAME MSG W L]...
+//                   [--raw-send NAME HWND MSG W L]... [--exit]
+#include <signal.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/utf.h"
+#include "platform/bus/bus.h"
+#include "platform/bus/names.h"
+#include "platform/win/win.h"
+
+namespace {
+
+constexpr UINT kMsgMcuSet = 0x9780;
+
+struct Action {
+  std::string kind, name;
+  std::vector<unsigned long> numbers;
+};
+
+unsigned long Number(const char* s) { return std::strtoul(s, nullptr, 0); }
+
+std::FILE* gLog = nullptr;
+bool gHang = false;
+int gDieAfterMs = -1;
+
+LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (DWORD source = GetMessageSource(); source && gLog) {
+    std::fprintf(gLog, "recv 0x%04X %u %d %s\n", msg, wParam, lParam, bus::PeerName(source).c_str());
+    std::fflush(gLog);
+  }
+  if (msg == kMsgMcuSet) {
+    if (gDieAfterMs >= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(gDieAfterMs));
+      _exit(0);
+    }
+    while (gHang) pause();
+    return lParam + 1;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT RawSend(HWND local, HWND target, UINT msg, WPARAM w, LPARAM l) {
+  std::string dest = bus::PeerName(GetWindowProcess(local));
+  sd_bus_message* reply = nullptr;
+  int32_t result = 0;
+  if (sd_bus_call_method(bus::RawConnection(), dest.c_str(), bus::kObjectPath, bus::kInterface, "SendMessage",
+                         nullptr, &reply, "uuui", target, msg, w, l) >= 0)
+    sd_bus_message_read(reply, "i", &result);
+  sd_bus_message_unref(reply);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string title;
+  bool exitAfter = false;
+  std::vector<Action> actions;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto need = [&](int n) { return i + n < argc; };
+    if (a == "--title" && need(1)) title = argv[++i];
+    else if (a == "--log" && need(1)) gLog = std::fopen(argv[++i], "a");
+    else if (a == "--hang") gHang = true;
+    else if (a == "--die-after-ms" && need(1)) gDieAfterMs = static_cast<int>(Number(argv[++i]));
+    else if (a == "--exit") exitAfter = true;
+    else if ((a == "--send" || a == "--post") && need(4)) {
+      Action act{a, argv[i + 1], {Number(argv[i + 2]), Number(argv[i + 3]), Number(argv[i + 4])}};
+      actions.push_back(act);
+      i += 4;
+    } else if (a == "--raw-send" && need(5)) {
+      Action act{a, argv[i + 1], {Number(argv[i + 2]), Number(argv[i + 3]), Number(argv[i + 4]), Number(argv[i + 5])}};
+      actions.push_back(act);
+      i += 5;
+    } else {
+      std::fprintf(stderr, "bus_peer_helper: bad argument %s\n", a.c_str());
+      return 2;
+    }
+  }
+  if (!bus::Connect()) return 1;
+  if (!title.empty())
+    CreateWindowExW(WindowKind::Generic, WS_POPUP, 0, utf::FromUtf8(title), 0, 0, 0, 0, 0, 0, Proc);
+  std::printf("ready %s\n", bus::UniqueName().c_str());
+  std::fflush(stdout);
+
+  for (const Action& act : actions) {
+    HWND h = FindWindowW(nullptr, utf::FromUtf8(act.name).c_str());
+    const auto& n = act.numbers;
+    if (act.kind == "--send") {
+      std::printf("result %d\n", SendMessageW(h, static_cast<UINT>(n[0]), static_cast<WPARAM>(n[1]),
+                                               static_cast<LPARAM>(n[2])));
+    } else if (act.kind == "--post") {
+      std::printf("posted %d\n", PostMessageW(h, static_cast<UINT>(n[0]), static_cast<WPARAM>(n[1]),
+                                               static_cast<LPARAM>(n[2])));
+    } else {
+      std::printf("result %d\n", RawSend(h, static_cast<HWND>(n[0]), static_cast<UINT>(n[1]),
+                                         static_cast<WPARAM>(n[2]), static_cast<LPARAM>(n[3])));
+    }
+    std::fflush(stdout);
+  }
+  if (exitAfter) {
+    bus::Disconnect();
+    return 0;
+  }
+  signal(SIGTERM, [](int) { _exit(0); });
+  MSG m;
+  while (GetMessageW(&m)) DispatchMessageW(&m);
+  return 0;
+}

@@ -1,0 +1,46 @@
+#include "platform/bus/peer_table.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/bus/accepted.h"
+#include "platform/win/win.h"
+
+namespace bus {
+namespace {
+
+TEST(PeerTable, IdsAndHandlesAreStableAndNeverReused) {
+  PeerTable t;
+  DWORD a = t.IdOf(":1.4"), b = t.IdOf(":1.9");
+  EXPECT_EQ(a, 1u);
+  EXPECT_EQ(b, 2u);
+  EXPECT_EQ(t.IdOf(":1.4"), a);
+  EXPECT_EQ(t.NameOf(b), ":1.9");
+  EXPECT_EQ(t.NameOf(0), "");
+  EXPECT_EQ(t.NameOf(3), "");
+
+  // Both peers may use the same handle number for their own windows.
+  HWND ha = t.LocalHandle(a, 0x10000), hb = t.LocalHandle(b, 0x10000);
+  EXPECT_NE(ha, hb);
+  EXPECT_GE(ha, PeerTable::kFirstRemoteHandle);
+  EXPECT_EQ(t.LocalHandle(a, 0x10000), ha);
+  ASSERT_NE(t.Lookup(hb), nullptr);
+  EXPECT_EQ(t.Lookup(hb)->peer, b);
+  EXPECT_EQ(t.Lookup(hb)->remote, 0x10000u);
+  EXPECT_EQ(t.Lookup(0x10000), nullptr) << "a local handle is not a remote one";
+
+  t.MarkGone(":1.4");
+  EXPECT_TRUE(t.IsGone(a));
+  EXPECT_FALSE(t.IsGone(b));
+  EXPECT_TRUE(t.IsGone(0));
+  EXPECT_EQ(t.IdOf(":1.4"), a) << "a gone name keeps its id";
+}
+
+TEST(AcceptedFromOutside, OnlyTheProtocolMessages) {
+  for (UINT m : {0x9780u, 0x9781u, 0x9775u, 0x9524u}) EXPECT_TRUE(IsAcceptedFromOutside(m)) << m;
+  for (UINT m : {WM_COMMAND, BM_SETCHECK, BM_CLICK, WM_SETTEXT, WM_DESTROY, WM_QUIT, WM_SETFONT, WM_USER,
+                 WM_APP, 0x9782u})
+    EXPECT_FALSE(IsAcceptedFromOutside(m)) << m;
+}
+
+}  // namespace
+}  // namespace bus

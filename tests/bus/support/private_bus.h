@@ -1,0 +1,45 @@
+// A private D-Bus daemon and child processes joined to it, for tests and benchmarks.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bustest {
+
+// dbus-daemon --session on a fresh socket, ended with the object.
+class PrivateBus {
+ public:
+  static std::unique_ptr<PrivateBus> Start(std::string* error);
+  ~PrivateBus();
+  const std::string& Address() const { return address_; }
+  void Kill();
+
+ private:
+  pid_t pid_ = -1;
+  std::string address_;
+};
+
+// A program run with DBUS_SESSION_BUS_ADDRESS set; its standard output is readable line by line.
+class Child {
+ public:
+  static std::unique_ptr<Child> Start(const std::vector<std::string>& argv, const std::string& busAddress);
+  ~Child();  // SIGKILL if still running
+  pid_t Pid() const { return pid_; }
+  // "" when no whole line came within the time.
+  std::string ReadLine(int timeoutMs);
+  void Signal(int sig);
+  // Exit status (or 128 + signal); -1 when it did not end within the time.
+  int Wait(int timeoutMs);
+  bool Running();
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int status_ = -1;
+  std::string buffer_;
+};
+
+}  // namespace bustest
