@@ -1,0 +1,24 @@
+// Command-line options of the host build. The unit itself has no command line;
+// these only say where the simulated unit's storage, screen and peers are.
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct HostOptions {
+  std::string root;  // host folder standing for the unit's storage
+  int screenWidth = 800;
+  int screenHeight = 480;
+  bool headless = false;
+  bool fullscreen = false;
+  std::string screenshot;  // render the first frame here and exit
+  std::string libDir;      // where AreaCode.dll is looked for; empty: the program's folder
+  int busTimeoutMs = 3000;
+  bool help = false;
+};
+
+// nullopt and a one-line reason in *error for a bad command line.
+std::optional<HostOptions> ParseHostOptions(int argc, const char* const* argv, std::string* error);
+std::string HostOptionsHelp(const char* program);
+// $XDG_STATE_HOME/funsetup/device, or ~/.local/state/funsetup/device.
+std::string DefaultDeviceRoot();

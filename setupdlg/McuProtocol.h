@@ -1,0 +1,31 @@
+// The window messages exchanged with the MCU transfer process and the unit's
+// other top-level windows, with their item codes and the encoder word's bits.
+#pragma once
+
+#include "platform/base/wintypes.h"
+
+constexpr UINT MSG_MCUSET = 0x9780;
+constexpr UINT MSG_MCUSETRETURN = 0x9781;
+constexpr UINT MSG_SETUP_STARTED = 0x9775;
+constexpr UINT MSG_RDS_CHANGED = 0x9524;
+
+constexpr WPARAM MCU_ITEM_TUNER = 0;
+constexpr WPARAM MCU_ITEM_PANEL_KEYS = 1;
+constexpr WPARAM MCU_ITEM_FM_SENS = 2;
+constexpr WPARAM MCU_ITEM_AM_SENS = 3;
+constexpr WPARAM MCU_ITEM_REAR = 4;
+constexpr WPARAM MCU_ITEM_CONTROL_VOL = 5;
+constexpr LPARAM MCU_QUERY = 255;
+
+constexpr LPARAM BMQ_ENCODER_MASK = 0x03;
+constexpr LPARAM BMQ_LINES_DIFFER = 0x04;
+constexpr LPARAM BMQ_NAVI_KEY = 0x08;
+constexpr LPARAM BMQ_MULTI_ANGLE = 0x40;
+
+// Broadcast parameters the unit's programs recognise the dialog's notices by.
+constexpr WPARAM SETUP_STARTED_WPARAM = 3;
+constexpr LPARAM SETUP_STARTED_LPARAM = 6666;
+constexpr LPARAM RDS_CHANGED_LPARAM = 8888;
+
+constexpr const char16_t* MCU_WINDOW_NAME = u"DVDTransferMSGWND";
+constexpr const char16_t* SETUP_WINDOW_TITLE = u"FunSetup";
