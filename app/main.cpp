@@ -10,9 +10,14 @@
 #include <cstdlib>
 #include <string>
 
+#include <filesystem>
+
 #include "app/HostOptions.h"
 #include "app/SetupApp.h"
+#include "platform/bus/bus.h"
+#include "platform/dll/dll.h"
 #include "platform/fs/DevicePath.h"
+#include "platform/screen/screen.h"
 #include "platform/win/win.h"
 #include "res/Resources.h"
 
@@ -51,6 +56,46 @@ int WatchStopSignals() {
   return fd;
 }
 
+// Where the first screen goes when there is no display to show it on.
+std::string FallbackScreenshotPath(const std::string& root) {
+  std::filesystem::path p = std::filesystem::absolute(root).lexically_normal();
+  if (p.has_filename()) return (p.parent_path() / "first-screen.png").string();
+  return (p.parent_path().parent_path() / "first-screen.png").string();
+}
+
+int g_exitCode = 0;
+
+// Opens the display, or with none renders the first screen to a PNG and lets the run end there.
+void StartScreen(const HostOptions& o) {
+  screen::ScreenOptions so;
+  so.width = o.screenWidth;
+  so.height = o.screenHeight;
+  so.fullscreen = o.fullscreen;
+  so.headless = o.headless;
+  so.screenshotPath = o.screenshot;
+  so.onScreenshot = [](bool written, const std::string& why) {
+    if (!written) {
+      std::fprintf(stderr, "funsetup: screenshot not written: %s\n", why.c_str());
+      g_exitCode = 1;
+    }
+    PostQuitMessage(g_exitCode);
+  };
+  std::string why;
+  if (screen::Open(so, &why)) return;
+  if (o.headless || !o.screenshot.empty()) {
+    std::fprintf(stderr, "funsetup: %s\n", why.c_str());
+    g_exitCode = 1;
+    return;
+  }
+  so.screenshotPath = FallbackScreenshotPath(o.root);
+  std::fprintf(stderr, "funsetup: no display (%s); the first screen goes to %s\n", why.c_str(),
+               so.screenshotPath.c_str());
+  if (!screen::Open(so, &why)) {
+    std::fprintf(stderr, "funsetup: %s\n", why.c_str());
+    g_exitCode = 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,12 +117,20 @@ int main(int argc, char** argv) {
   fs::SetDeviceRoot(options->root);
   // The AreaCode library keeps its number under the same device root.
   setenv("FUNSETUP_DEVICE_ROOT", fs::DeviceRoot().c_str(), 1);
+  if (!options->libDir.empty()) dll::SetLibraryFolder(options->libDir);
   SetScreenSize(options->screenWidth, options->screenHeight);
   res::RegisterResources();
   int signals = WatchStopSignals();
+  bus::SetSendTimeoutMs(options->busTimeoutMs);
+  // Without a bus the program still runs, with only its own windows.
+  bus::Connect();
+  StartScreen(*options);
+  if (g_exitCode != 0) return g_exitCode;
 
   int rc = AfxWinMain();
 
+  screen::Close();
+  bus::Disconnect();
   if (signals >= 0) close(signals);
-  return rc;
+  return rc != 0 ? rc : g_exitCode;
 }
