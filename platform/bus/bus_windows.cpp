@@ -267,7 +267,10 @@ int BusWindows::OnSendMessage(sd_bus_message* m, void* userdata, sd_bus_error*) 
   int r = sd_bus_message_read(m, "uuui", &hwnd, &msg, &wParam, &lParam);
   if (r < 0) return r;
   DWORD source = 0;
-  if (!self->Admit(m, hwnd, msg, u"send", &source)) return sd_bus_reply_method_return(m, "i", 0);
+  if (!self->Admit(m, hwnd, msg, u"send", &source)) {
+    r = sd_bus_reply_method_return(m, "i", 0);
+    return r < 0 ? r : 1;
+  }
   self->pending_.push_back(PendingSend{sd_bus_message_ref(m), source, hwnd, msg, wParam, lParam});
   return 1;
 }
@@ -280,7 +283,8 @@ int BusWindows::OnPostMessage(sd_bus_message* m, void* userdata, sd_bus_error*) 
   if (r < 0) return r;
   DWORD source = 0;
   if (self->Admit(m, hwnd, msg, u"post", &source)) DeliverPostedMessage(source, hwnd, msg, wParam, lParam);
-  return sd_bus_reply_method_return(m, "");
+  r = sd_bus_reply_method_return(m, "");  // sends nothing for the usual no-reply call
+  return r < 0 ? r : 1;
 }
 
 int BusWindows::OnListWindows(sd_bus_message* m, void*, sd_bus_error*) {
