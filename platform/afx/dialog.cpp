@@ -12,9 +12,17 @@ CDialog::~CDialog() {
   if (m_hWnd) ::DestroyWindow(m_hWnd);
 }
 
+// Without a parent, a dialog belongs to the application's main window, or to the one in front.
+static HWND SafeOwner(CWnd* parent) {
+  if (parent && parent->m_hWnd) return parent->m_hWnd;
+  CWinApp* app = AfxGetApp();
+  if (app && app->m_pMainWnd && app->m_pMainWnd->m_hWnd) return app->m_pMainWnd->m_hWnd;
+  return ::GetActiveWindow();
+}
+
 int CDialog::DoModal() {
   int result = ::DialogBoxParamW(
-      static_cast<int>(m_nIDTemplate), m_pParentWnd ? m_pParentWnd->m_hWnd : 0,
+      static_cast<int>(m_nIDTemplate), SafeOwner(m_pParentWnd),
       [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) { return WindowProc(message, wParam, lParam); },
       [this](HWND hwnd) { m_hWnd = hwnd; });
   m_hWnd = 0;

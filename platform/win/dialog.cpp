@@ -16,14 +16,19 @@ WindowKind KindOf(ControlKind k) {
 
 }  // namespace
 
-int DialogBoxParamW(int templateId, HWND parent, WNDPROC proc, std::function<void(HWND)> onCreated) {
+int DialogBoxParamW(int templateId, HWND owner, WNDPROC proc, std::function<void(HWND)> onCreated) {
   const DialogTemplate* tmpl = FindDialogTemplate(templateId);
   if (!tmpl) return -1;
   RECT r = DialogUnitsToPixels(*tmpl, tmpl->x, tmpl->y, tmpl->cx, tmpl->cy);
-  // Created hidden: it shows only once initialisation has run.
+  // A top-level window, created hidden: it shows only once initialisation has run.
   HWND dlg = CreateWindowExW(WindowKind::Dialog, tmpl->style & ~WS_VISIBLE, tmpl->exStyle, u"", r.left, r.top,
-                             r.Width(), r.Height(), parent, 0, std::move(proc));
+                             r.Width(), r.Height(), 0, 0, std::move(proc));
   if (!dlg) return -1;
+  // Owned windows stay above their owner, so the dialog of a topmost window is topmost too.
+  if (Window* o = Find(owner)) {
+    Find(dlg)->owner = owner;
+    if (o->topmost) Find(dlg)->topmost = true;
+  }
   if (onCreated) onCreated(dlg);
   HFONT font = 0;
   if (tmpl->style & DS_SETFONT) {

@@ -26,6 +26,7 @@ struct Window {
   HICON iconBig = 0, iconSmall = 0;
   int id = 0;
   HWND parent = 0;
+  HWND owner = 0;  // top-level windows: the window they belong to
   bool topmost = false;
   bool destroying = false;
   WNDPROC proc;

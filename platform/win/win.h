@@ -193,6 +193,9 @@ DWORD GetMessageSource();
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 HWND GetParent(HWND hwnd);
+HWND GetOwner(HWND hwnd);
+// The visible top-level window of this process that is in front, 0 when none.
+HWND GetActiveWindow();
 HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND hwnd);
 WindowKind GetWindowKind(HWND hwnd);
@@ -224,10 +227,11 @@ int GetSystemMetrics(int index);
 void SetScreenSize(int width, int height);
 
 // --- dialogs ----------------------------------------------------------------------------
-// Creates the dialog and its controls from a registered template, sends WM_INITDIALOG,
+// Creates the dialog (a top-level window, owned by owner when given) and its controls
+// from a registered template, sends WM_INITDIALOG,
 // runs a nested loop until EndDialog, destroys the window and returns EndDialog's result
 // (-1 when the template is unknown).
-int DialogBoxParamW(int templateId, HWND parent, WNDPROC proc, std::function<void(HWND)> onCreated = {});
+int DialogBoxParamW(int templateId, HWND owner, WNDPROC proc, std::function<void(HWND)> onCreated = {});
 BOOL EndDialog(HWND dialog, int result);
 
 // The user's click, as the screen and the tests both make it: an auto check box

@@ -146,6 +146,25 @@ HWND GetParent(HWND hwnd) {
   return w ? w->parent : 0;
 }
 
+HWND GetOwner(HWND hwnd) {
+  Window* w = Find(hwnd);
+  return w ? w->owner : 0;
+}
+
+HWND GetActiveWindow() {
+  HWND front = 0;
+  bool frontTopmost = false;
+  for (HWND h : S().topLevel) {
+    Window* w = Find(h);
+    if (!w->visible) continue;
+    if (w->topmost || !frontTopmost) {
+      front = h;
+      frontTopmost = frontTopmost || w->topmost;
+    }
+  }
+  return front;
+}
+
 HWND GetDlgItem(HWND dialog, int id) {
   Window* w = Find(dialog);
   if (!w) return 0;

@@ -1,0 +1,53 @@
+// Renders the pictures in the README with the program's own dialogs and screen:
+// the setup page after start-up, and the keypad with a number typed.
+//   render-docs OUTDIR
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/fs/DevicePath.h"
+#include "platform/screen/screen.h"
+#include "platform/win/win.h"
+#include "res/Resources.h"
+#include "setupdlg/FunSetupDlg.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2 || std::string(argv[1]) == "--help") {
+    std::fprintf(stderr, "usage: render-docs OUTDIR\nWrites OUTDIR/setup-page.png and OUTDIR/keypad.png.\n");
+    return argc == 2 ? 0 : 2;
+  }
+  std::string out = argv[1];
+  char tmpl[] = "/tmp/render-docs-XXXXXX";
+  std::string root = mkdtemp(tmpl);
+  std::filesystem::create_directories(root + "/NandFlash");
+  fs::SetDeviceRoot(root);
+  res::RegisterResources();
+  SetScreenSize(800, 480);
+
+  int stage = 0;
+  bool ok = true;
+  SetIdleHook([&] {
+    HWND top = GetTopLevelWindows().empty() ? 0 : GetTopLevelWindows().back();
+    if (stage == 0) {
+      ok &= screen::RenderToPng(out + "/setup-page.png");
+      stage = 1;
+      // The keypad opens on the click command of 1031; its own loop calls us again.
+      SendMessageW(top, WM_COMMAND, 1031, 0);
+    } else if (stage == 1) {
+      for (int id : {1053, 1034, 1041, 1038}) ClickControl(GetDlgItem(top, id));  // "K", "3", "0", "7"
+      ok &= screen::RenderToPng(out + "/keypad.png");
+      stage = 2;
+      PostQuitMessage(0);
+    }
+  });
+  {
+    CFunSetupDlg dlg;
+    dlg.DoModal();
+  }
+  std::filesystem::remove_all(root);
+  if (!ok) std::fprintf(stderr, "render-docs: a picture could not be written\n");
+  return ok ? 0 : 1;
+}
