@@ -65,7 +65,6 @@ FontSize SizeOfFont(HFONT font, std::u16string* family) {
 FontCache::FontCache() {
   ttfReady_ = TTF_Init() == 0;  // counted: pairs with the TTF_Quit below
   // Our own configuration object: nothing from the environment (FONTCONFIG_FILE) decides the faces.
-  FcInit();
   config_ = FcConfigCreate();
   if (!FcConfigParseAndLoadFromMemory(config_, reinterpret_cast<const FcChar8*>(kFontsConf), FcTrue) ||
       !FcConfigBuildFonts(config_)) {

@@ -205,6 +205,9 @@ bool Open(const ScreenOptions& options, std::string* why) {
 
   // Ctrl-C should end the process as usual, not become a window-close event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window surface straight through X (no OpenGL texture behind it): no GL driver to load,
+  // and the pixels on the display are exactly those of the frame.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(why, std::string("no display: ") + SDL_GetError());
   Uint32 flags = SDL_WINDOW_SHOWN;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;

@@ -15,6 +15,9 @@
 using namespace screen_test;
 using Clock = std::chrono::steady_clock;
 
+// SDL's video start-up opens libdbus, which keeps some memory until process exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 class DisplayTest : public ScreenTest {

@@ -1,0 +1,174 @@
+// Start to first frame on an X display, idle CPU with the dialog open, and the cost of a repaint.
+// Usage: screen_bench [idle seconds, default 10]
+#include <sys/resource.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "platform/screen/screen.h"
+#include "platform/win/win.h"
+#include "tests/screen/xvfb_server.h"
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double CpuMs(const rusage& r) {
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0; };
+  return ms(r.ru_utime) + ms(r.ru_stime);
+}
+
+// utime + stime of another process, in milliseconds.
+double ProcessCpuMs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string skip;
+  for (int i = 3; i < 14; ++i) fields >> skip;
+  double utime = 0, stime = 0;
+  fields >> utime >> stime;
+  return (utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The visible page of the setup dialog, roughly: rows of option boxes, status line, two buttons.
+HWND BuildPage(HFONT font, HWND* firstBox) {
+  HWND dlg = CreateWindowExW(WindowKind::Dialog, WS_POPUP | WS_VISIBLE, 0, u"FunSetup", 0, 0,
+                             GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 0, 0, nullptr);
+  const char16_t* labels[] = {u"CMMB软解码", u"DVB",      u"模拟电视",  u"电子狗开启", u"电子狗关闭", u"碟盒开启",
+                              u"碟盒关闭",   u"USB开启",  u"USB关闭",   u"胎压开启",   u"胎压关闭",   u"iPod开启",
+                              u"iPod关闭",   u"SD开启",   u"SD关闭",    u"方向盘学习开", u"方向盘学习关", u"按键灯开启",
+                              u"按键灯关闭"};
+  int i = 0;
+  for (const char16_t* label : labels) {
+    int row = i < 3 ? 0 : 1 + (i - 3) / 6, col = i < 3 ? i : (i - 3) % 6;
+    HWND c = CreateWindowExW(WindowKind::CheckBox, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, label, 15 + col * 105,
+                             16 + row * 46, 100, 30, dlg, 1000 + i, nullptr);
+    SendMessageW(c, WM_SETFONT, font, TRUE);
+    if (i == 0) *firstBox = c;
+    ++i;
+  }
+  int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  for (auto [kind, style, text, x, y, w, h] :
+       {std::tuple{WindowKind::Static, SS_CENTER | SS_CENTERIMAGE, u"设置成功,重启后生效", cx - 260, cy - 85, 260, 20},
+        std::tuple{WindowKind::PushButton, BS_PUSHBUTTON, u"应用", cx - 170, cy - 50, 80, 40},
+        std::tuple{WindowKind::PushButton, BS_PUSHBUTTON, u"退出", cx - 80, cy - 50, 80, 40}}) {
+    HWND c = CreateWindowExW(kind, WS_CHILD | WS_VISIBLE | style, 0, text, x, y, w, h, dlg, 1, nullptr);
+    SendMessageW(c, WM_SETFONT, font, TRUE);
+  }
+  return dlg;
+}
+
+// Runs the loop until `done` or `ms` pass.
+void RunLoop(HWND dlg, const std::function<bool()>& done, int ms) {
+  int tfd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+  itimerspec its{};
+  its.it_value.tv_sec = ms / 1000;
+  its.it_value.tv_nsec = (ms % 1000) * 1000000L;
+  timerfd_settime(tfd, 0, &its, nullptr);
+  bool timedOut = false;
+  AddWaitSource(tfd, [&] {
+    uint64_t n = 0;
+    if (read(tfd, &n, sizeof n) > 0) timedOut = true;
+    PostMessageW(dlg, WM_NULL, 0, 0);
+  });
+  MSG m;
+  while (!done() && !timedOut && GetMessageW(&m)) DispatchMessageW(&m);
+  RemoveWaitSource(tfd);
+  close(tfd);
+}
+
+struct Run {
+  bool fullscreen;
+  const char* geometry;
+  const char* name;
+};
+
+bool Measure(const Run& run, int idleSeconds) {
+  screen_test::XvfbServer server;
+  std::string why;
+  if (!server.Start(run.geometry, &why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return false;
+  }
+  setenv("DISPLAY", server.display().c_str(), 1);
+  ResetWindowSystem();
+
+  int frames = 0;
+  HWND dlg = 0, box = 0;
+  int toggles = 0;
+  Clock::time_point firstFrame{};
+  screen::ScreenOptions opts;
+  opts.fullscreen = run.fullscreen;
+  opts.onFramePresented = [&] {
+    if (++frames == 1) firstFrame = Clock::now();
+    if (toggles > 0) {
+      --toggles;
+      PostMessageW(box, BM_SETCHECK, SendMessageW(box, BM_GETCHECK, 0, 0) ? BST_UNCHECKED : BST_CHECKED, 0);
+    }
+    PostMessageW(dlg, WM_NULL, 0, 0);
+  };
+
+  Clock::time_point start = Clock::now();
+  if (!screen::Open(opts, &why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return false;
+  }
+  Clock::time_point opened = Clock::now();
+  HFONT font = CreateFontW(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, u"Tahoma");
+  dlg = BuildPage(font, &box);
+  RunLoop(dlg, [&] { return frames >= 1; }, 10000);
+  if (frames < 1) {
+    std::fprintf(stderr, "no frame presented\n");
+    return false;
+  }
+  std::printf("%-26s open %.1f ms, start to first frame %.1f ms\n", run.name, Ms(opened - start),
+              Ms(firstFrame - start));
+
+  constexpr int kRepaints = 100;
+  toggles = kRepaints;
+  int before = frames;
+  Clock::time_point t0 = Clock::now();
+  PostMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+  RunLoop(dlg, [&] { return toggles == 0 && frames > before + kRepaints; }, 20000);
+  std::printf("%-26s repaint after a change %.2f ms per frame (%d frames)\n", run.name,
+              Ms(Clock::now() - t0) / (frames - before), frames - before);
+
+  if (idleSeconds > 0) {
+    RunLoop(dlg, [] { return false; }, 300);  // settle
+    rusage r0{}, r1{};
+    int idleBefore = frames;
+    double x0 = ProcessCpuMs(server.pid());
+    getrusage(RUSAGE_SELF, &r0);
+    Clock::time_point i0 = Clock::now();
+    RunLoop(dlg, [] { return false; }, idleSeconds * 1000);
+    double wall = Ms(Clock::now() - i0);
+    getrusage(RUSAGE_SELF, &r1);
+    double x1 = ProcessCpuMs(server.pid());
+    double cpu = CpuMs(r1) - CpuMs(r0);
+    std::printf("%-26s idle %.1f s: CPU %.2f ms (%.4f %% of wall), frames %d, X server CPU %.0f ms, wakeups %ld\n",
+                run.name, wall / 1000.0, cpu, 100.0 * cpu / wall, frames - idleBefore, x1 - x0,
+                (r1.ru_nvcsw - r0.ru_nvcsw) + (r1.ru_nivcsw - r0.ru_nivcsw));
+  }
+  screen::Close();
+  ResetWindowSystem();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 10;
+  bool ok = Measure({true, "800x480x24", "fullscreen 800x480:"}, idleSeconds);
+  ok = Measure({false, "1024x768x24", "desktop window 800x480:"}, 0) && ok;
+  return ok ? 0 : 1;
+}
