@@ -1,5 +1,6 @@
 #include "platform/screen/pointer.h"
 
+#include <cmath>
 #include <vector>
 
 #include "platform/screen/painter.h"
@@ -80,8 +81,9 @@ void PointerTracker::Cancel() {
 }
 
 bool TranslateEvent(PointerTracker& tracker, const SDL_Event& e, int width, int height) {
-  auto fx = [&](float v) { return static_cast<int>(v * static_cast<float>(width)); };
-  auto fy = [&](float v) { return static_cast<int>(v * static_cast<float>(height)); };
+  // SDL's X11 back end normalises touch positions by (size - 1); scale back the same way.
+  auto fx = [&](float v) { return static_cast<int>(std::lround(v * static_cast<float>(width - 1))); };
+  auto fy = [&](float v) { return static_cast<int>(std::lround(v * static_cast<float>(height - 1))); };
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;

@@ -111,6 +111,7 @@ TEST_F(DisplayTest, ClickOnTheDisplayTogglesTheBoxAndRepaints) {
   AddPage();
   ASSERT_TRUE(RunLoop([&] { return frames_ >= 1; }, 5000));
   int before = frames_;
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool not installed";
   // xdotool talks to the server; our events queue up there until the loop reads them.
   ASSERT_EQ(std::system("xdotool mousemove 20 30 click 1"), 0);
   ASSERT_TRUE(RunLoop([&] { return SendMessageW(box_, BM_GETCHECK, 0, 0) == 1; }, 5000));

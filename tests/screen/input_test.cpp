@@ -28,8 +28,8 @@ SDL_Event Finger(Uint32 type, int x, int y, SDL_FingerID id = 7) {
   SDL_Event e{};
   e.type = type;
   e.tfinger.fingerId = id;
-  e.tfinger.x = (static_cast<float>(x) + 0.5f) / kW;
-  e.tfinger.y = (static_cast<float>(y) + 0.5f) / kH;
+  e.tfinger.x = static_cast<float>(x) / (kW - 1);  // as SDL's X11 back end normalises
+  e.tfinger.y = static_cast<float>(y) / (kH - 1);
   return e;
 }
 
@@ -45,6 +45,7 @@ class InputTest : public ScreenTest {
     // A hidden box over the button and a label over part of it must not take its presses.
     Add(WindowKind::CheckBox, BS_AUTOCHECKBOX, u"盖", {200, 10, 80, 40}, 6);
     Add(WindowKind::Static, WS_VISIBLE, u"标", {260, 10, 40, 40}, 7);
+    Add(WindowKind::PushButton, WS_VISIBLE, u"退出", {720, 440, 80, 40}, 8);  // the screen's corner
   }
   void Feed(const SDL_Event& e) { screen::TranslateEvent(tracker_, e, kW, kH); }
 
@@ -87,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PressCase{"ZeroSize", 10, 130, 10, 130, {}},
                       PressCase{"EdgeIsExclusive", 110, 20, 110, 20, {}},
                       PressCase{"ButtonUnderHiddenBox", 210, 20, 215, 25, {5}},
-                      PressCase{"ButtonUnderLabel", 270, 20, 270, 20, {5}}),
+                      PressCase{"ButtonUnderLabel", 270, 20, 270, 20, {5}},
+                      PressCase{"BottomRightPixel", 799, 479, 799, 479, {8}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(InputTest, PressedLookFollowsThePointerWhileHeld) {
