@@ -26,23 +26,27 @@ if [ -z "$root" ]; then
 fi
 mkdir -p "$root/NandFlash"
 
+rundir=$(mktemp -d)
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  rm -rf "$rundir"
 }
 trap cleanup EXIT
 
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-  busdir=$(mktemp -d)
+  busdir=$rundir
   dbus-daemon --session --nofork --nopidfile --address="unix:path=$busdir/bus" >/dev/null 2>&1 &
   pids+=($!)
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$busdir/bus"
   for _ in $(seq 50); do [ -S "$busdir/bus" ] && break; sleep 0.05; done
 fi
 
-"$bin/mcu-transfer" --root "$root" 2>/dev/null &
+"$bin/mcu-transfer" --root "$root" --log "$rundir/mcu.log" 2>/dev/null &
 pids+=($!)
+# The dialog looks the MCU window up once, at start: let the stand-in open it first.
+for _ in $(seq 100); do grep -q '^ready' "$rundir/mcu.log" 2>/dev/null && break; sleep 0.05; done
 
 # The dialog itself; with no display it says so and writes its first screen to a PNG.
 "$bin/funsetup" "${args[@]}"
