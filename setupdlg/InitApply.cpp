@@ -1,6 +1,6 @@
 // Initialisation of the dialog and the Apply button.
 #include "setupdlg/FunSetupDlg.h"
-#include "setupdlg/McuProtocol.h"
+#include "mcu/McuProtocol.h"
 #include "res/Texts.h"
 #include "settings/OptionCatalogue.h"
 

@@ -1,7 +1,7 @@
 // The MCU side: sensitivity buttons, the encoder word and the replies of the
 // MCU transfer process, which update the boxes through simulated clicks.
 #include "setupdlg/FunSetupDlg.h"
-#include "setupdlg/McuProtocol.h"
+#include "mcu/McuProtocol.h"
 #include "res/Texts.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/win/win.h"
 #include "res/Resources.h"
 #include "setupdlg/FunSetupDlg.h"
-#include "setupdlg/McuProtocol.h"
+#include "mcu/McuProtocol.h"
 
 class TestDlg : public CFunSetupDlg {
  public:

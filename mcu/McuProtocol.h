@@ -1,4 +1,4 @@
-// The window messages exchanged with the MCU transfer process and the unit's
+// Shared by the dialog and the MCU transfer stand-in: the window messages exchanged with the MCU transfer process and the unit's
 // other top-level windows, with their item codes and the encoder word's bits.
 #pragma once
 
