@@ -12,8 +12,13 @@
 #include <sstream>
 #include <string>
 
+#include <filesystem>
+
+#include "platform/fs/DevicePath.h"
 #include "platform/screen/screen.h"
 #include "platform/win/win.h"
+#include "res/Resources.h"
+#include "setupdlg/FunSetupDlg.h"
 #include "tests/screen/xvfb_server.h"
 
 using Clock = std::chrono::steady_clock;
@@ -164,11 +169,86 @@ bool Measure(const Run& run, int idleSeconds) {
   return true;
 }
 
+// The real setup dialog, as the program runs it: start to first frame, then idle with the dialog open.
+bool MeasureSetupDialog(int idleSeconds, double* firstFrameMs) {
+  screen_test::XvfbServer server;
+  std::string why;
+  if (!server.Start("800x480x24", &why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return false;
+  }
+  setenv("DISPLAY", server.display().c_str(), 1);
+  ResetWindowSystem();
+  char tmpl[] = "/tmp/screen-bench-XXXXXX";
+  std::string root = mkdtemp(tmpl);
+  std::filesystem::create_directories(root + "/NandFlash");
+  fs::SetDeviceRoot(root);
+  res::RegisterResources();
+
+  int frames = 0;
+  Clock::time_point firstFrame{};
+  screen::ScreenOptions opts;
+  opts.fullscreen = true;
+  opts.onFramePresented = [&] {
+    if (++frames == 1) firstFrame = Clock::now();
+  };
+  Clock::time_point start = Clock::now();
+  if (!screen::Open(opts, &why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return false;
+  }
+  // One timer starts the idle measurement after a second of settling, another ends the run.
+  int tfd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+  itimerspec its{};
+  its.it_value.tv_sec = 1 + idleSeconds;
+  timerfd_settime(tfd, 0, &its, nullptr);
+  rusage r0{}, r1{};
+  int framesAtIdle = 0;
+  Clock::time_point i0{};
+  AddWaitSource(tfd, [&] {
+    uint64_t n = 0;
+    if (read(tfd, &n, sizeof n) > 0) EndDialog(FindWindowW(nullptr, u"FunSetup"), IDOK);
+  });
+  int settleFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+  itimerspec settle{};
+  settle.it_value.tv_sec = 1;
+  timerfd_settime(settleFd, 0, &settle, nullptr);
+  AddWaitSource(settleFd, [&] {
+    uint64_t n = 0;
+    if (read(settleFd, &n, sizeof n) > 0) {
+      getrusage(RUSAGE_SELF, &r0);
+      framesAtIdle = frames;
+      i0 = Clock::now();
+    }
+  });
+  {
+    CFunSetupDlg dlg;
+    dlg.DoModal();
+  }
+  getrusage(RUSAGE_SELF, &r1);
+  double wall = Ms(Clock::now() - i0);
+  double cpu = CpuMs(r1) - CpuMs(r0);
+  *firstFrameMs = Ms(firstFrame - start);
+  std::printf("%-26s start to first frame %.1f ms\n", "setup dialog 800x480:", *firstFrameMs);
+  std::printf("%-26s idle %.1f s: CPU %.2f ms (%.4f %% of wall), frames %d\n", "setup dialog 800x480:",
+              wall / 1000.0, cpu, 100.0 * cpu / wall, frames - framesAtIdle);
+  RemoveWaitSource(tfd);
+  RemoveWaitSource(settleFd);
+  close(tfd);
+  close(settleFd);
+  screen::Close();
+  ResetWindowSystem();
+  std::filesystem::remove_all(root);
+  return frames >= 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 10;
   bool ok = Measure({true, "800x480x24", "fullscreen 800x480:"}, idleSeconds);
   ok = Measure({false, "1024x768x24", "desktop window 800x480:"}, 0) && ok;
+  double dialogFirstFrame = 0;
+  ok = MeasureSetupDialog(idleSeconds, &dialogFirstFrame) && ok;
   return ok ? 0 : 1;
 }

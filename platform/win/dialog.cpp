@@ -64,5 +64,8 @@ BOOL EndDialog(HWND dialog, int result) {
   w->dialogEnded = true;
   w->dialogResult = result;
   ShowWindow(dialog, SW_HIDE);
+  // The loop may be waiting when this runs outside a dispatched message (a wait source,
+  // a message sent from another process): give it something to return with.
+  PostMessageW(dialog, WM_NULL, 0, 0);
   return TRUE;
 }

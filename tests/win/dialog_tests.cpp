@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <vector>
 
 #include "platform/win/win.h"
@@ -89,6 +91,31 @@ TEST_F(DialogTest, QuitEndsNestedModalLoopsFromTheInside) {
   EXPECT_EQ(innerResult, IDCANCEL);
   EXPECT_EQ(outerResult, IDCANCEL);
   EXPECT_TRUE(GetTopLevelWindows().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogTest, EndDialogFromAWaitSourceEndsTheLoopWithoutAnotherMessage) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  HWND dialog = 0;
+  AddWaitSource(fds[0], [&] {
+    char c;
+    ASSERT_EQ(read(fds[0], &c, 1), 1);
+    EndDialog(dialog, 9);
+  });
+  auto proc = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_INITDIALOG) {
+      EXPECT_EQ(write(fds[1], "x", 1), 1);
+    }
+    return DefWindowProcW(h, m, w, l);
+  };
+  EXPECT_EQ(DialogBoxParamW(900, 0, proc, [&](HWND h) { dialog = h; }), 9);
+  RemoveWaitSource(fds[0]);
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace
