@@ -19,6 +19,7 @@
 #include "platform/win/win.h"
 #include "res/Resources.h"
 #include "setupdlg/FunSetupDlg.h"
+#include "tests/screen/run_loop.h"
 #include "tests/screen/xvfb_server.h"
 
 using Clock = std::chrono::steady_clock;
@@ -73,24 +74,7 @@ HWND BuildPage(HFONT font, HWND* firstBox) {
   return dlg;
 }
 
-// Runs the loop until `done` or `ms` pass.
-void RunLoop(HWND dlg, const std::function<bool()>& done, int ms) {
-  int tfd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-  itimerspec its{};
-  its.it_value.tv_sec = ms / 1000;
-  its.it_value.tv_nsec = (ms % 1000) * 1000000L;
-  timerfd_settime(tfd, 0, &its, nullptr);
-  bool timedOut = false;
-  AddWaitSource(tfd, [&] {
-    uint64_t n = 0;
-    if (read(tfd, &n, sizeof n) > 0) timedOut = true;
-    PostMessageW(dlg, WM_NULL, 0, 0);
-  });
-  MSG m;
-  while (!done() && !timedOut && GetMessageW(&m)) DispatchMessageW(&m);
-  RemoveWaitSource(tfd);
-  close(tfd);
-}
+void RunLoop(HWND dlg, const std::function<bool()>& done, int ms) { screen_test::RunLoopUntil(dlg, done, ms); }
 
 struct Run {
   bool fullscreen;

@@ -10,6 +10,7 @@
 
 #include "tests/screen/screen_fixture.h"
 #include "tests/screen/x_readback.h"
+#include "tests/screen/run_loop.h"
 #include "tests/screen/xvfb_server.h"
 
 using namespace screen_test;
@@ -45,25 +46,7 @@ class DisplayTest : public ScreenTest {
     ASSERT_TRUE(screen::Open(opts, &why)) << why;
   }
 
-  // Runs the message loop until `done` holds or `ms` pass.
-  bool RunLoop(const std::function<bool()>& done, int ms) {
-    int tfd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-    itimerspec its{};
-    its.it_value.tv_sec = ms / 1000;
-    its.it_value.tv_nsec = (ms % 1000) * 1000000L;
-    timerfd_settime(tfd, 0, &its, nullptr);
-    bool timedOut = false;
-    AddWaitSource(tfd, [&] {
-      uint64_t n = 0;
-      if (read(tfd, &n, sizeof n) > 0) timedOut = true;
-      PostMessageW(dialog_, WM_NULL, 0, 0);
-    });
-    MSG m;
-    while (!done() && !timedOut && GetMessageW(&m)) DispatchMessageW(&m);
-    RemoveWaitSource(tfd);
-    close(tfd);
-    return done();
-  }
+  bool RunLoop(const std::function<bool()>& done, int ms) { return screen_test::RunLoopUntil(dialog_, done, ms); }
 
   // Pixels that differ between the X server's screen and a software render of the same state.
   int DifferencesFromDisplay() {
