@@ -114,6 +114,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "funsetup: cannot use %s as the device root\n", options->root.c_str());
     return 1;
   }
+  // Absolute, so the peers and the library see the same folder whatever their working directory.
+  options->root = std::filesystem::absolute(options->root).lexically_normal().string();
   fs::SetDeviceRoot(options->root);
   // The AreaCode library keeps its number under the same device root.
   setenv("FUNSETUP_DEVICE_ROOT", fs::DeviceRoot().c_str(), 1);
