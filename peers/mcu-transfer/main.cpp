@@ -1,8 +1,4 @@
 // mcu-transfer: the stand-in for the unit's MCU transfer process.
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "peers/mcu-transfer/mcu_values.h"
@@ -26,13 +22,7 @@ int main(int argc, char** argv) {
   }
   if (options.busTimeoutMs > 0) bus::SetSendTimeoutMs(options.busTimeoutMs);
 
-  // The signals arrive as a readable descriptor, so the loop that waits on the bus ends cleanly.
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGINT);
-  sigprocmask(SIG_BLOCK, &stop, nullptr);
-  int signals = signalfd(-1, &stop, SFD_CLOEXEC | SFD_NONBLOCK);
+  int signals = WatchStopSignals();
 
   fs::SetDeviceRoot(options.root);
   mcu::McuValues values(fs::HostPath(mcu::kValuesDevicePath));
@@ -49,19 +39,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   bus::SetPeerWindowsChangedHook([&window](DWORD) { window.PeerWindowsChanged(); });
-  AddWaitSource(signals, [signals] {
-    signalfd_siginfo info;
-    while (read(signals, &info, sizeof info) > 0) {
-    }
-    PostQuitMessage(0);
-  });
   log.Note("ready " + bus::UniqueName());
 
   MSG msg;
   while (GetMessageW(&msg)) DispatchMessageW(&msg);
 
-  RemoveWaitSource(signals);
-  close(signals);
+  UnwatchStopSignals(signals);
   DestroyWindow(window.Handle());
   bus::Disconnect();
   return 0;

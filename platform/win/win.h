@@ -242,6 +242,9 @@ void ClickControl(HWND control);
 // Descriptors the loop blocks on together with the queue; the callback runs when one is readable.
 void AddWaitSource(int fd, std::function<void()> onReadable);
 void RemoveWaitSource(int fd);
+// SIGINT and SIGTERM become a quit of every loop; the descriptor, or -1 when none could be made.
+int WatchStopSignals();
+void UnwatchStopSignals(int fd);
 // Runs whenever the loop is about to block with an empty queue (the screen paints here).
 void SetIdleHook(std::function<void()> hook);
 // Called after any change of a window's visible state (text, check, geometry, ...).

@@ -1,0 +1,29 @@
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include "platform/win/win.h"
+
+int WatchStopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  // Blocked, they arrive only as a readable descriptor, so the loop ends between messages.
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  int fd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (fd < 0) return -1;
+  AddWaitSource(fd, [fd] {
+    signalfd_siginfo info;
+    while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    }
+    PostQuitMessage(0);
+  });
+  return fd;
+}
+
+void UnwatchStopSignals(int fd) {
+  if (fd < 0) return;
+  RemoveWaitSource(fd);
+  close(fd);
+}
