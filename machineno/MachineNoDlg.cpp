@@ -2,19 +2,15 @@
 
 #include <vector>
 
+#include "platform/afx/ControlTable.h"
 #include "platform/dll/codepage.h"
 #include "platform/dll/dll.h"
 #include "res/Texts.h"
 
 namespace {
 
-struct ControlMember {
-  UINT id;
-  CWnd& (*get)(CMachineNoDlg&);
-};
-
-#define CTL(n) ControlMember{n, [](CMachineNoDlg& d) -> CWnd& { return d.m_Ctl##n; }}
-constexpr ControlMember kControls[] = {
+#define CTL(n) ControlMember<CMachineNoDlg>{n, [](CMachineNoDlg& d) -> CWnd& { return d.m_Ctl##n; }}
+constexpr ControlMember<CMachineNoDlg> kControls[] = {
   CTL(1070), CTL(1071), CTL(1), CTL(1042), CTL(1069), CTL(1068), CTL(1067), CTL(1066), CTL(1065), CTL(1064),
   CTL(1063), CTL(1062), CTL(1061), CTL(1060), CTL(1059), CTL(1058), CTL(1057), CTL(1056), CTL(1055),
   CTL(1054), CTL(1053), CTL(1052), CTL(1051), CTL(1050), CTL(1049), CTL(1048), CTL(1047), CTL(1046),
@@ -44,14 +40,12 @@ CMachineNoDlg::CMachineNoDlg(CWnd* parent) : CDialog(IDD, parent) {
 CMachineNoDlg::~CMachineNoDlg() { m_arrKeys.clear(); }
 
 CWnd* CMachineNoDlg::Control(UINT id) {
-  for (const ControlMember& c : kControls)
-    if (c.id == id) return &c.get(*this);
-  return nullptr;
+  return FindControl<CMachineNoDlg>(kControls, *this, id);
 }
 
 void CMachineNoDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
-  for (const ControlMember& c : kControls) DDX_Control(pDX, static_cast<int>(c.id), c.get(*this));
+  BindControls<CMachineNoDlg>(pDX, kControls, *this);
 }
 
 BOOL CMachineNoDlg::OnInitDialog() {

@@ -1,18 +1,15 @@
 #include "setupdlg/FunSetupDlg.h"
 
+#include "platform/afx/ControlTable.h"
+
 #include "res/Resources.h"
 #include "res/Texts.h"
 
 namespace {
 
-struct ControlMember {
-  UINT id;
-  CWnd& (*get)(CFunSetupDlg&);
-};
-
-#define CTL(n) ControlMember{n, [](CFunSetupDlg& d) -> CWnd& { return d.m_Ctl##n; }}
+#define CTL(n) ControlMember<CFunSetupDlg>{n, [](CFunSetupDlg& d) -> CWnd& { return d.m_Ctl##n; }}
 // Declaration order of the members, which is also the binding order.
-constexpr ControlMember kControls[] = {
+constexpr ControlMember<CFunSetupDlg> kControls[] = {
   CTL(1121), CTL(1120), CTL(1119), CTL(1118), CTL(1117), CTL(1116), CTL(1115), CTL(1114), CTL(1113),
   CTL(1112), CTL(1110), CTL(1109), CTL(1108), CTL(1111), CTL(1106), CTL(1105), CTL(1107), CTL(1104),
   CTL(1103), CTL(1102), CTL(1101), CTL(1100), CTL(1099), CTL(1098), CTL(1097), CTL(1096), CTL(1095),
@@ -61,14 +58,12 @@ CFunSetupDlg::~CFunSetupDlg() {
 }
 
 CWnd* CFunSetupDlg::Control(UINT id) {
-  for (const ControlMember& c : kControls)
-    if (c.id == id) return &c.get(*this);
-  return nullptr;
+  return FindControl<CFunSetupDlg>(kControls, *this, id);
 }
 
 void CFunSetupDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
-  for (const ControlMember& c : kControls) DDX_Control(pDX, static_cast<int>(c.id), c.get(*this));
+  BindControls<CFunSetupDlg>(pDX, kControls, *this);
 }
 
 void CFunSetupDlg::SetLabels() {
