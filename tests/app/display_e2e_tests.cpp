@@ -19,6 +19,7 @@
 #include "platform/screen/render.h"
 #include "res/Resources.h"
 #include "setupdlg/FunSetupDlg.h"
+#include "tests/app/ProgramRun.h"
 #include "tests/screen/x_readback.h"
 #include "tests/screen/xvfb_server.h"
 
@@ -68,32 +69,10 @@ class DisplayEndToEnd : public ::testing::Test {
   void SetUp() override {
     std::string why;
     if (!server_.Start("1024x768x24", &why)) GTEST_FAIL() << why;
-    char tmpl[] = "/tmp/funsetup-e2e-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    root_ = dir_ + "/device";
   }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    server_.Stop();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { server_.Stop(); }
 
-  void StartProgram() {
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      setenv("DISPLAY", server_.display().c_str(), 1);
-      unsetenv("DBUS_SESSION_BUS_ADDRESS");
-      setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-      FILE* f = freopen((dir_ + "/stderr").c_str(), "w", stderr);
-      (void)f;
-      execl(FUNSETUP_BIN, FUNSETUP_BIN, "--root", root_.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
+  void StartProgram() { ASSERT_TRUE(run_.Start({}, server_.display())); }
 
   std::string Xdotool(const std::string& args) {
     return Shell("DISPLAY=" + server_.display() + " xdotool " + args + " 2>/dev/null");
@@ -141,8 +120,8 @@ class DisplayEndToEnd : public ::testing::Test {
   }
 
   screen_test::XvfbServer server_;
-  std::string dir_, root_;
-  pid_t pid_ = -1;
+  ProgramRun run_;
+  std::string dir_ = run_.Dir(), root_ = run_.Root();
 };
 
 TEST_F(DisplayEndToEnd, PointerTicksUsbAndApplyWritesItAndShowsSuccess) {

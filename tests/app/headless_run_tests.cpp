@@ -14,48 +14,18 @@
 #include <thread>
 #include <vector>
 
+#include "tests/app/ProgramRun.h"
+
 namespace {
 
 class HeadlessRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/funsetup-run-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    root_ = dir_ + "/device";
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    std::filesystem::remove_all(dir_);
-  }
-
   void Start(std::vector<std::string> extra) {
-    std::vector<std::string> args{FUNSETUP_BIN, "--headless", "--root", root_};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::string err = dir_ + "/stderr";
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      // No bus and no display: the program must run on its own windows only.
-      unsetenv("DBUS_SESSION_BUS_ADDRESS");
-      unsetenv("DISPLAY");
-      setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-      FILE* f = freopen(err.c_str(), "w", stderr);
-      (void)f;
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    extra.insert(extra.begin(), "--headless");
+    ASSERT_TRUE(run_.Start(extra));
   }
-
-  std::string Stderr() {
-    std::ifstream f(dir_ + "/stderr");
-    return {std::istreambuf_iterator<char>(f), {}};
-  }
+  int Wait() { return run_.Wait(); }
+  std::string Stderr() { return run_.Stderr(); }
 
   bool WaitForStderr(const std::string& text, std::chrono::milliseconds limit) {
     auto end = std::chrono::steady_clock::now() + limit;
@@ -68,7 +38,7 @@ class HeadlessRun : public ::testing::Test {
 
   // CPU seconds the child has used so far, from /proc.
   double CpuSeconds() {
-    std::ifstream f("/proc/" + std::to_string(pid_) + "/stat");
+    std::ifstream f("/proc/" + std::to_string(run_.Pid()) + "/stat");
     std::string s((std::istreambuf_iterator<char>(f)), {});
     size_t close = s.rfind(')');
     std::istringstream in(s.substr(close + 2));
@@ -82,8 +52,8 @@ class HeadlessRun : public ::testing::Test {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
 
-  std::string dir_, root_;
-  pid_t pid_ = -1;
+  ProgramRun run_;
+  std::string root_ = run_.Root();
 };
 
 TEST_F(HeadlessRun, StartsIdlesWithoutCpuAndEndsCleanlyOnSigterm) {
@@ -103,10 +73,8 @@ TEST_F(HeadlessRun, StartsIdlesWithoutCpuAndEndsCleanlyOnSigterm) {
   double used = CpuSeconds() - before;
   EXPECT_LT(used, 0.05) << "CPU seconds used while idle for 5 s";
 
-  ASSERT_EQ(kill(pid_, SIGTERM), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
-  pid_ = -1;
+  ASSERT_EQ(kill(run_.Pid(), SIGTERM), 0);
+  int status = Wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   std::ifstream f(root_ + "/NandFlash/VAQFuns/Settings.ini", std::ios::binary);
@@ -119,19 +87,15 @@ TEST_F(HeadlessRun, FirstStartCreatesTheDeviceAndSettingsFolders) {
   Start({});
   ASSERT_TRUE(WaitForStderr("m_hMcuWnd  =0\n", std::chrono::seconds(10))) << Stderr();
   EXPECT_TRUE(std::filesystem::is_directory(root_ + "/NandFlash/VAQFuns"));
-  kill(pid_, SIGINT);
-  int status = 0;
-  waitpid(pid_, &status, 0);
-  pid_ = -1;
+  kill(run_.Pid(), SIGINT);
+  int status = Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(std::filesystem::exists(root_ + "/NandFlash/VAQFuns/Settings.ini"));
 }
 
 TEST_F(HeadlessRun, BadCommandLineSaysWhyAndExitsWithTwo) {
   Start({"--screen", "huge"});
-  int status = 0;
-  waitpid(pid_, &status, 0);
-  pid_ = -1;
+  int status = Wait();
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_NE(Stderr().find("--screen"), std::string::npos);
