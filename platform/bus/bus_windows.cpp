@@ -143,7 +143,7 @@ BusWindows::~BusWindows() {
     RemoveWaitSource(kickFd_);
     close(kickFd_);
   }
-  for (PendingSend& p : pending_) sd_bus_message_unref(p.call);
+  for (Incoming& p : pending_) sd_bus_message_unref(p.call);
   sd_bus_slot_unref(changedMatch_);
   sd_bus_slot_unref(ownerMatch_);
   sd_bus_slot_unref(objectSlot_);
@@ -179,7 +179,7 @@ void BusWindows::Broken(int error) {
 
 void BusWindows::RunDeferred() {
   while (!pending_.empty()) {
-    PendingSend p = pending_.front();
+    Incoming p = pending_.front();
     pending_.pop_front();
     LRESULT result = DeliverSentMessage(p.source, p.hwnd, p.msg, p.wParam, p.lParam);
     if (!broken_) {
@@ -242,47 +242,48 @@ void BusWindows::Pump(int timeoutMs) {
 
 // --- incoming -----------------------------------------------------------------------
 
-bool BusWindows::Admit(sd_bus_message* m, HWND hwnd, UINT msg, const char16_t* how, DWORD* source) {
-  const char* sender = sd_bus_message_get_sender(m);  // set by the daemon, not by the caller
-  std::string from = sender ? sender : "";
-  if (from.empty()) return false;
-  if (!IsAcceptedFromOutside(msg)) {
-    NKDbgPrintfW(u"bus: dropped %s 0x%X to %d from %s: not accepted from outside\n", how, msg, hwnd,
-                 U(from).c_str());
-    return false;
-  }
-  if (hwnd != HWND_BROADCAST && !IsLocalTopLevel(hwnd)) {
-    NKDbgPrintfW(u"bus: dropped %s 0x%X to %d from %s: no such top-level window\n", how, msg, hwnd,
-                 U(from).c_str());
-    return false;
-  }
-  *source = peers_.IdOf(from);
-  return true;
-}
-
-int BusWindows::OnSendMessage(sd_bus_message* m, void* userdata, sd_bus_error*) {
-  auto* self = static_cast<BusWindows*>(userdata);
+int BusWindows::ReadIncoming(sd_bus_message* m, const char16_t* how, Incoming* in) {
   uint32_t hwnd, msg, wParam;
   int32_t lParam;
   int r = sd_bus_message_read(m, "uuui", &hwnd, &msg, &wParam, &lParam);
   if (r < 0) return r;
-  DWORD source = 0;
-  if (!self->Admit(m, hwnd, msg, u"send", &source)) {
+  const char* sender = sd_bus_message_get_sender(m);  // set by the daemon, not by the caller
+  std::string from = sender ? sender : "";
+  if (from.empty()) return 0;
+  if (!IsAcceptedFromOutside(msg)) {
+    NKDbgPrintfW(u"bus: dropped %s 0x%X to %d from %s: not accepted from outside\n", how, msg, hwnd,
+                 U(from).c_str());
+    return 0;
+  }
+  if (hwnd != HWND_BROADCAST && !IsLocalTopLevel(hwnd)) {
+    NKDbgPrintfW(u"bus: dropped %s 0x%X to %d from %s: no such top-level window\n", how, msg, hwnd,
+                 U(from).c_str());
+    return 0;
+  }
+  *in = Incoming{nullptr, peers_.IdOf(from), hwnd, msg, wParam, lParam};
+  return 1;
+}
+
+int BusWindows::OnSendMessage(sd_bus_message* m, void* userdata, sd_bus_error*) {
+  auto* self = static_cast<BusWindows*>(userdata);
+  Incoming in{};
+  int r = self->ReadIncoming(m, u"send", &in);
+  if (r < 0) return r;
+  if (r == 0) {
     r = sd_bus_reply_method_return(m, "i", 0);
     return r < 0 ? r : 1;
   }
-  self->pending_.push_back(PendingSend{sd_bus_message_ref(m), source, hwnd, msg, wParam, lParam});
+  in.call = sd_bus_message_ref(m);
+  self->pending_.push_back(in);
   return 1;
 }
 
 int BusWindows::OnPostMessage(sd_bus_message* m, void* userdata, sd_bus_error*) {
   auto* self = static_cast<BusWindows*>(userdata);
-  uint32_t hwnd, msg, wParam;
-  int32_t lParam;
-  int r = sd_bus_message_read(m, "uuui", &hwnd, &msg, &wParam, &lParam);
+  Incoming in{};
+  int r = self->ReadIncoming(m, u"post", &in);
   if (r < 0) return r;
-  DWORD source = 0;
-  if (self->Admit(m, hwnd, msg, u"post", &source)) DeliverPostedMessage(source, hwnd, msg, wParam, lParam);
+  if (r == 1) DeliverPostedMessage(in.source, in.hwnd, in.msg, in.wParam, in.lParam);
   r = sd_bus_reply_method_return(m, "");  // sends nothing for the usual no-reply call
   return r < 0 ? r : 1;
 }

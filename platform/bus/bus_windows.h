@@ -45,8 +45,9 @@ class BusWindows final : public RemoteWindows {
   using Clock = std::chrono::steady_clock;
 
   struct Call;
-  struct PendingSend {
-    sd_bus_message* call;
+  // A SendMessage or PostMessage call from another process.
+  struct Incoming {
+    sd_bus_message* call;  // kept (referenced) only for sends still to be answered
     DWORD source;
     HWND hwnd;
     UINT msg;
@@ -69,7 +70,8 @@ class BusWindows final : public RemoteWindows {
   void Broken(int error);
 
   std::vector<std::string> PeerBusNames(Clock::time_point deadline);
-  bool Admit(sd_bus_message* m, HWND hwnd, UINT msg, const char16_t* how, DWORD* source);
+  // Reads the call's arguments: <0 on a malformed call, 0 when the message is not let in, 1 when it is.
+  int ReadIncoming(sd_bus_message* m, const char16_t* how, Incoming* in);
 
   static int OnSendMessage(sd_bus_message* m, void* self, sd_bus_error* error);
   static int OnPostMessage(sd_bus_message* m, void* self, sd_bus_error* error);
@@ -87,7 +89,7 @@ class BusWindows final : public RemoteWindows {
   std::string unique_;
   std::string wellKnown_;
   PeerTable peers_;
-  std::deque<PendingSend> pending_;
+  std::deque<Incoming> pending_;
   std::deque<DWORD> changed_;
   std::function<void(DWORD)> changedHook_;
 };
