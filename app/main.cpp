@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <string>
 
-#include "app/HostOptions.h"
-#include "app/SetupApp.h"
+#include "app/host_options.h"
+#include "app/setup_app.h"
 #include "platform/bus/bus.h"
 #include "platform/dll/dll.h"
-#include "platform/fs/DevicePath.h"
+#include "platform/fs/device_path.h"
 #include "platform/screen/screen.h"
 #include "platform/win/win.h"
-#include "res/Resources.h"
+#include "res/resources.h"
 
 // The one application object.
 CSetupApp theApp;

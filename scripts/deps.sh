@@ -4,11 +4,11 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config
-  googletest libgtest-dev libbenchmark-dev
+  cmake g++ make pkg-config clang libclang-rt-14-dev
+  googletest libgtest-dev
   libsystemd-dev dbus-daemon dbus-bin
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev fonts-wqy-microhei
-  xvfb xauth xdotool libx11-dev
+  xvfb xdotool libx11-dev
 )
 
 missing=()

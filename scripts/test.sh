@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a normal build and one with AddressSanitizer
-# and UndefinedBehaviorSanitizer. Any failure or sanitizer report fails the run.
+# Builds and runs every test twice: a normal build with GCC and one with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer. Any failure or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
@@ -13,9 +13,9 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
 }
 
-echo "== normal build =="
-run_suite build/test
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
+echo "== normal build (GCC) =="
+run_suite build/test -DFUNSETUP_WERROR=ON -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build (clang) =="
 ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
-  run_suite build/test-asan -DFUNSETUP_SANITIZE=ON
+  run_suite build/test-asan -DFUNSETUP_SANITIZE=ON -DFUNSETUP_WERROR=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++

@@ -14,7 +14,7 @@
 
 #include "platform/bus/bus.h"
 #include "platform/win/win.h"
-#include "tests/bus/support/private_bus.h"
+#include "tests/support/private_bus.h"
 
 namespace {
 

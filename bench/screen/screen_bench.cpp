@@ -14,13 +14,13 @@
 
 #include <filesystem>
 
-#include "platform/fs/DevicePath.h"
+#include "platform/fs/device_path.h"
 #include "platform/screen/screen.h"
 #include "platform/win/win.h"
-#include "res/Resources.h"
-#include "setupdlg/FunSetupDlg.h"
+#include "res/resources.h"
+#include "setupdlg/fun_setup_dlg.h"
 #include "tests/screen/run_loop.h"
-#include "tests/screen/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 using Clock = std::chrono::steady_clock;
 

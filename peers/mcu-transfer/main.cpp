@@ -6,7 +6,7 @@
 #include "peers/mcu-transfer/options.h"
 #include "peers/mcu-transfer/transfer_window.h"
 #include "platform/bus/bus.h"
-#include "platform/fs/DevicePath.h"
+#include "platform/fs/device_path.h"
 #include "platform/win/win.h"
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/fs/DurableFile.h"
+#include "platform/fs/durable_file.h"
 
 namespace mcu {
 

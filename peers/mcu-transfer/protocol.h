@@ -1,7 +1,7 @@
 // The messages and items the MCU transfer window speaks with the setup dialog.
 #pragma once
 
-#include "mcu/McuProtocol.h"
+#include "mcu/mcu_protocol.h"
 
 namespace mcu {
 

@@ -1,7 +1,7 @@
 // The window system across processes, against a helper peer on a private bus.
 #include <signal.h>
 
-#include "tests/bus/bus_fixture.h"
+#include "tests/support/bus_fixture.h"
 
 namespace bustest {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "peers/areacode/areacode.h"
 #include "platform/dll/dll.h"
-#include "tests/dll/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 

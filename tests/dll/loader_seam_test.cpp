@@ -9,7 +9,7 @@
 
 #include "platform/dll/dll.h"
 #include "platform/dll/loader.h"
-#include "tests/dll/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "tests/screen/screen_fixture.h"
-#include "tests/screen/x_readback.h"
+#include "tests/support/x_readback.h"
 #include "tests/screen/run_loop.h"
-#include "tests/screen/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 using namespace screen_test;
 using Clock = std::chrono::steady_clock;

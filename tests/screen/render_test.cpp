@@ -1,5 +1,4 @@
 // What the screen paints: glyphs, check states, hidden and clipped controls, alignment, PNGs.
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,6 +6,7 @@
 
 #include "platform/screen/painter.h"
 #include "tests/screen/screen_fixture.h"
+#include "tests/support/png_image.h"
 
 using namespace screen_test;
 
@@ -203,19 +203,15 @@ TEST_F(RenderTest, ScreenshotIsThePngOfTheFrame) {
   ASSERT_TRUE(screen::RenderToPng(path, &why)) << why;
   Frame f = Render();
 
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
-  EXPECT_EQ(image.width, 800u);
-  EXPECT_EQ(image.height, 480u);
-  image.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  test_support::RgbImage image = test_support::ReadPng(path);
   std::filesystem::remove(path);
+  ASSERT_FALSE(image.Empty());
+  EXPECT_EQ(image.width, 800);
+  EXPECT_EQ(image.height, 480);
   int mismatches = 0;
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 800; ++x) {
-      const png_byte* p = &rgb[(static_cast<size_t>(y) * 800 + static_cast<size_t>(x)) * 3];
+      const std::uint8_t* p = image.At(x, y);
       Uint32 px = (Uint32{p[0]} << 16) | (Uint32{p[1]} << 8) | p[2];
       mismatches += px != Pixel(f.get(), x, y) ? 1 : 0;
     }
@@ -248,18 +244,14 @@ TEST_F(RenderTest, ScreenshotModeWritesTheFirstFrameAndEndsTheLoop) {
   });
   EXPECT_EQ(inits, 1);  // the loop ended by itself after the shot
 
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
-  EXPECT_EQ(image.width, 640u);
-  EXPECT_EQ(image.height, 360u);
-  image.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  test_support::RgbImage image = test_support::ReadPng(path);
   std::filesystem::remove(path);
+  ASSERT_FALSE(image.Empty()) << path;
+  EXPECT_EQ(image.width, 640);
+  EXPECT_EQ(image.height, 360);
   // The dialog was on screen, initialised: its face and the ticked box's black tick show.
   auto at = [&](int x, int y) {
-    const png_byte* p = &rgb[(static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3];
+    const std::uint8_t* p = image.At(x, y);
     return (Uint32{p[0]} << 16) | (Uint32{p[1]} << 8) | p[2];
   };
   EXPECT_EQ(at(5, 5), kFace);

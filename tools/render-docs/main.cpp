@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/fs/DevicePath.h"
+#include "platform/fs/device_path.h"
 #include "platform/screen/screen.h"
 #include "platform/win/win.h"
-#include "res/Resources.h"
-#include "setupdlg/FunSetupDlg.h"
+#include "res/resources.h"
+#include "setupdlg/fun_setup_dlg.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::string(argv[1]) == "--help") {

@@ -2,10 +2,10 @@
 // reads: constructing the store would repair the files, which an inspector
 // must not do.
 #include "platform/base/utf.h"
-#include "platform/fs/DevicePath.h"
-#include "platform/fs/DurableFile.h"
-#include "platform/fs/SysCalls.h"
-#include "settings/OptionCatalogue.h"
+#include "platform/fs/device_path.h"
+#include "platform/fs/durable_file.h"
+#include "platform/fs/sys_calls.h"
+#include "settings/option_catalogue.h"
 
 #include <cstdio>
 #include <string>

@@ -1,0 +1,108 @@
+// Save against the least any durable save of both copies must do: two 86-byte
+// files written to a temporary, flushed, renamed and the folder flushed. Both
+// run in turn in the same process on the same folder; only the ratio means
+// anything across machines.
+#include "platform/fs/device_path.h"
+#include "settings/settings_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool FloorWrite(const std::string& folder, const std::string& name, const unsigned char* data) {
+  const std::string path = folder + "/" + name;
+  const std::string tmp = path + ".floor";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, data, SETTINGS_RECORD_SIZE) == static_cast<ssize_t>(SETTINGS_RECORD_SIZE) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) return false;
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  ok = ::fsync(dir) == 0;
+  ::close(dir);
+  return ok;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string base = std::filesystem::temp_directory_path().string();
+  int rounds = 7;
+  int perRound = 40;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--dir" && i + 1 < argc) {
+      base = argv[++i];
+    } else if (a == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--iterations" && i + 1 < argc) {
+      perRound = std::max(1, std::atoi(argv[++i]));
+    } else {
+      std::printf("usage: settings_save_bench [--dir FOLDER] [--rounds N] [--iterations N]\n");
+      return a == "--help" ? 0 : 2;
+    }
+  }
+
+  std::string root = base + "/settings-bench-XXXXXX";
+  if (::mkdtemp(root.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  std::filesystem::create_directories(root + "/NandFlash/VAQFuns");
+  const std::string folder = root + "/NandFlash/VAQFuns";
+  fs::SetDeviceRoot(root);
+
+  CSettingsFile store;
+  unsigned char record[SETTINGS_RECORD_SIZE];
+  std::memset(record, 1, sizeof record);
+
+  std::vector<double> saveUs, floorUs, ratios;
+  bool failed = false;
+  for (int r = 0; r < rounds && !failed; ++r) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < perRound; ++i) {
+      store.SetOption(0, static_cast<UINT>(i & 1));
+      failed |= !store.Save();
+    }
+    auto t1 = Clock::now();
+    for (int i = 0; i < perRound; ++i) {
+      record[0] = static_cast<unsigned char>(i & 1);
+      failed |= !FloorWrite(folder, "Floor.ini", record) || !FloorWrite(folder, "Floor.ini.bak", record);
+    }
+    auto t2 = Clock::now();
+    const double s = std::chrono::duration<double, std::micro>(t1 - t0).count() / perRound;
+    const double f = std::chrono::duration<double, std::micro>(t2 - t1).count() / perRound;
+    saveUs.push_back(s);
+    floorUs.push_back(f);
+    ratios.push_back(s / f);
+  }
+  std::filesystem::remove_all(root);
+  if (failed) {
+    std::fprintf(stderr, "a write failed in %s\n", base.c_str());
+    return 1;
+  }
+  std::printf("folder %s, %d rounds of %d\n", base.c_str(), rounds, perRound);
+  std::printf("Save                 median %9.1f us/op\n", Median(saveUs));
+  std::printf("floor (2 x durable)  median %9.1f us/op\n", Median(floorUs));
+  std::printf("ratio Save / floor   median %9.2f  (range %.2f .. %.2f)\n", Median(ratios),
+              *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+  return 0;
+}

@@ -1,0 +1,51 @@
+#include "platform/fs/file_ops.h"
+
+#include "platform/fs/device_path.h"
+#include "platform/fs/durable_file.h"
+#include "platform/fs/retry.h"
+
+#include <string>
+
+namespace fs {
+
+DeviceFileOps::DeviceFileOps(ISysCalls& sys) : m_sys(sys) {}
+
+bool DeviceFileOps::Exists(const CString& path) {
+  NodeKind kind{};
+  const std::string host = HostPath(path);
+  return RetryEintr([&] { return m_sys.Lstat(host, kind); }) == 0;
+}
+
+bool DeviceFileOps::CreateFolder(const CString& path) {
+  const std::string host = HostPath(path);
+  if (RetryEintr([&] { return m_sys.Mkdir(host); }) != 0) return false;
+  // The new folder's name lives in its parent.
+  return RetryEintr([&] { return m_sys.SyncFolder(ParentFolder(host)); }) == 0;
+}
+
+std::optional<size_t> DeviceFileOps::ReadUpTo(const CString& path, void* buf, size_t n) {
+  return ReadFileUpTo(m_sys, HostPath(path), buf, n);
+}
+
+bool DeviceFileOps::WriteWhole(const CString& path, const void* data, size_t n) {
+  return WriteFileDurably(m_sys, HostPath(path), data, n);
+}
+
+bool DeviceFileOps::CopyReplace(const CString& from, const CString& to) {
+  return CopyFileDurably(m_sys, HostPath(from), HostPath(to));
+}
+
+bool DeviceFileOps::Delete(const CString& path) {
+  const std::string host = HostPath(path);
+  NodeKind kind{};
+  if (RetryEintr([&] { return m_sys.Lstat(host, kind); }) != 0 || kind == NodeKind::Folder) return false;
+  if (RetryEintr([&] { return m_sys.Unlink(host); }) != 0) return false;
+  return RetryEintr([&] { return m_sys.SyncFolder(ParentFolder(host)); }) == 0;
+}
+
+IFileOps& DefaultFileOps() {
+  static DeviceFileOps ops(SystemCalls());
+  return ops;
+}
+
+}  // namespace fs

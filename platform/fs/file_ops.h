@@ -1,0 +1,51 @@
+// The file operations the settings store needs, on the unit's own paths.
+// The store sees only this; tests hand it a recording or failing one.
+#pragma once
+
+#include "platform/base/wintypes.h"
+#include "platform/fs/sys_calls.h"
+
+#include <cstddef>
+#include <optional>
+
+namespace fs {
+
+class IFileOps {
+ public:
+  virtual ~IFileOps() = default;
+
+  // True for anything at the path, a dangling symlink included.
+  virtual bool Exists(const CString& path) = 0;
+  // One level only: the parent must exist.
+  virtual bool CreateFolder(const CString& path) = 0;
+  // Count read, or nothing when the path is not a readable regular file or a
+  // read fails part-way.
+  virtual std::optional<size_t> ReadUpTo(const CString& path, void* buf, size_t n) = 0;
+  // Replaces the whole file durably.
+  virtual bool WriteWhole(const CString& path, const void* data, size_t n) = 0;
+  // Copies the whole file over the destination durably.
+  virtual bool CopyReplace(const CString& from, const CString& to) = 0;
+  // Removes a file or link; a folder is left alone.
+  virtual bool Delete(const CString& path) = 0;
+};
+
+// Maps device paths into the device root and runs on the given calls.
+class DeviceFileOps final : public IFileOps {
+ public:
+  explicit DeviceFileOps(ISysCalls& sys);
+
+  bool Exists(const CString& path) override;
+  bool CreateFolder(const CString& path) override;
+  std::optional<size_t> ReadUpTo(const CString& path, void* buf, size_t n) override;
+  bool WriteWhole(const CString& path, const void* data, size_t n) override;
+  bool CopyReplace(const CString& from, const CString& to) override;
+  bool Delete(const CString& path) override;
+
+ private:
+  ISysCalls& m_sys;
+};
+
+// DeviceFileOps over the host's own calls.
+IFileOps& DefaultFileOps();
+
+}  // namespace fs

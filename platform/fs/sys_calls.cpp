@@ -1,0 +1,65 @@
+#include "platform/fs/sys_calls.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace fs {
+namespace {
+
+int Result(int r) { return r < 0 ? -errno : r; }
+ssize_t Result(ssize_t r) { return r < 0 ? -errno : r; }
+
+NodeKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return NodeKind::File;
+  if (S_ISDIR(mode)) return NodeKind::Folder;
+  if (S_ISLNK(mode)) return NodeKind::Link;
+  return NodeKind::Other;
+}
+
+class HostSysCalls final : public ISysCalls {
+ public:
+  int Open(const std::string& path, int flags, unsigned mode) override {
+    return Result(::open(path.c_str(), flags, static_cast<mode_t>(mode)));
+  }
+  ssize_t Read(int fd, void* buf, size_t n) override { return Result(::read(fd, buf, n)); }
+  ssize_t Write(int fd, const void* buf, size_t n) override { return Result(::write(fd, buf, n)); }
+  int Fsync(int fd) override { return Result(::fsync(fd)); }
+  int Close(int fd) override { return Result(::close(fd)); }
+  int Rename(const std::string& from, const std::string& to) override {
+    return Result(std::rename(from.c_str(), to.c_str()));
+  }
+  int Unlink(const std::string& path) override { return Result(::unlink(path.c_str())); }
+  int Mkdir(const std::string& path) override { return Result(::mkdir(path.c_str(), 0755)); }
+  int SyncFolder(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    int r = Result(::fsync(fd));
+    ::close(fd);
+    return r;
+  }
+  int Lstat(const std::string& path, NodeKind& kind) override {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return -errno;
+    kind = KindOf(st.st_mode);
+    return 0;
+  }
+  int Fstat(int fd, NodeKind& kind) override {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return -errno;
+    kind = KindOf(st.st_mode);
+    return 0;
+  }
+};
+
+}  // namespace
+
+ISysCalls& SystemCalls() {
+  static HostSysCalls calls;
+  return calls;
+}
+
+}  // namespace fs

@@ -1,8 +1,0 @@
-#include "machineno/MachineNoDlg.h"
-#include "setupdlg/FunSetupDlg.h"
-
-void CFunSetupDlg::OnMachineNumber() {
-  // A fresh keypad each time: every opening starts with an empty number and status.
-  CMachineNoDlg dlg(nullptr);
-  dlg.DoModal();
-}

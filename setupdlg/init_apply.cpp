@@ -1,0 +1,84 @@
+// Initialisation of the dialog and the Apply button.
+#include "setupdlg/fun_setup_dlg.h"
+#include "mcu/mcu_protocol.h"
+#include "res/texts.h"
+#include "settings/option_catalogue.h"
+
+namespace {
+
+constexpr UINT kEncoderBoxes[] = {1000, 1001, 1002, 1003, 1085, 1086, 1105};
+constexpr UINT kTunerBoxes[] = {1008, 1009, 1010, 1107};
+constexpr UINT kUnlabelledBox = 1106;
+
+}  // namespace
+
+BOOL CFunSetupDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+
+  SendMessage(WM_SETICON, ICON_BIG, static_cast<LPARAM>(m_hIcon));
+  SendMessage(WM_SETICON, ICON_SMALL, static_cast<LPARAM>(m_hIcon));
+  CenterWindow();
+
+  LayoutControls();
+  SetLabels();
+
+  m_hMcuWnd = ::FindWindowW(nullptr, MCU_WINDOW_NAME);
+  NKDbgPrintfW(u"m_hMcuWnd  =%d\n", static_cast<int>(m_hMcuWnd));
+
+  for (UINT id : kEncoderBoxes) m_arrEncoderChecks.push_back(&Box(id));
+  for (UINT id : kTunerBoxes) m_arrTunerChecks.push_back(&Box(id));
+
+  // The list boxes get the font only once the MCU is known to be there.
+  auto inList = [](UINT id) {
+    for (UINT e : kEncoderBoxes)
+      if (e == id) return true;
+    for (UINT t : kTunerBoxes)
+      if (t == id) return true;
+    return false;
+  };
+  for (HWND child : ::GetChildWindows(m_hWnd)) {
+    UINT id = static_cast<UINT>(::GetDlgCtrlID(child));
+    if (id == kUnlabelledBox || inList(id)) continue;
+    ::SendMessageW(child, WM_SETFONT, m_Font.GetSafeHandle(), TRUE);
+  }
+
+  if (m_hMcuWnd) {
+    for (size_t i = 0; i <= 6; ++i) {
+      if (i < 6) ::PostMessageW(m_hMcuWnd, MSG_MCUSET, static_cast<WPARAM>(i), MCU_QUERY);
+      if (i < 4) m_arrTunerChecks[i]->SetFont(&m_Font, TRUE);
+      m_arrEncoderChecks[i]->SetFont(&m_Font, TRUE);
+    }
+  }
+
+  LoadOptionChecks(m_Settings, [this](UINT id) { SetCheck(id, BST_CHECKED); });
+
+  SetWindowText(SETUP_WINDOW_TITLE);
+  SetWindowPos(HWND_TOPMOST, 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN),
+               SWP_SHOWWINDOW);
+  ::SendMessageW(HWND_BROADCAST, MSG_SETUP_STARTED, SETUP_STARTED_WPARAM, SETUP_STARTED_LPARAM);
+  return TRUE;
+}
+
+void CFunSetupDlg::OnApplyButton() {
+  SetStatus(u"");
+  m_bWaitReply = 1;
+
+  for (size_t i = 0; i < 4; ++i) {
+    if (m_arrEncoderChecks[i]->GetCheck() == BST_CHECKED) SendEncoderWord(static_cast<int>(i));
+    if (i < m_arrTunerChecks.size() && m_arrTunerChecks[i]->GetCheck() == BST_CHECKED)
+      ::SendMessageW(m_hMcuWnd, MSG_MCUSET, MCU_ITEM_TUNER, static_cast<LPARAM>(i));
+  }
+
+  // 1110 is the case where neither of the other two is ticked.
+  m_bRear = IsTicked(1108) ? 0 : 1;
+  m_bControlVol = IsTicked(1109) ? 0 : 1;
+  NKDbgPrintfW(u"m_bRear = %d,m_bControlVol = %d\n", m_bRear, m_bControlVol);
+  ::SendMessageW(m_hMcuWnd, MSG_MCUSET, MCU_ITEM_REAR, m_bRear);
+  ::SendMessageW(m_hMcuWnd, MSG_MCUSET, MCU_ITEM_CONTROL_VOL, m_bControlVol);
+
+  // The RDS broadcast goes out as soon as byte 62 is in the record, before the save.
+  SaveOptionChecks([this](UINT id) { return IsTicked(id); }, m_Settings,
+                   [](BYTE rds) { ::PostMessageW(HWND_BROADCAST, MSG_RDS_CHANGED, rds, RDS_CHANGED_LPARAM); });
+
+  if (m_Settings.Save()) SetStatus(res::kTextSaved);
+}

@@ -1,0 +1,165 @@
+// The real program on a virtual X display, used with the pointer as a person would.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/fs/device_path.h"
+#include "platform/screen/render.h"
+#include "res/resources.h"
+#include "setupdlg/fun_setup_dlg.h"
+#include "tests/support/program_run.h"
+#include "tests/support/x_readback.h"
+#include "tests/support/xvfb_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  return out;
+}
+
+struct Geometry {
+  int x = -1, y = -1, width = 0, height = 0;
+};
+
+// The status line after a successful Apply, as the program's own renderer draws it.
+class ApplyAndRender : public CFunSetupDlg {
+ public:
+  std::vector<std::uint32_t> status;
+
+ protected:
+  BOOL OnInitDialog() override {
+    BOOL r = CFunSetupDlg::OnInitDialog();
+    ::ClickControl(m_Ctl1083.m_hWnd);
+    ::ClickControl(m_Ctl1006.m_hWnd);
+    SDL_Surface* frame = screen::RenderFrame(0);
+    RECT s = ::GetWindowRect(m_Ctl1019.m_hWnd);
+    for (int y = s.top; y < s.bottom; ++y)
+      for (int x = s.left; x < s.right; ++x) {
+        auto* row = static_cast<std::uint8_t*>(frame->pixels) + y * frame->pitch;
+        status.push_back(reinterpret_cast<std::uint32_t*>(row)[x] & 0xFFFFFF);
+      }
+    SDL_FreeSurface(frame);
+    EndDialog(IDCANCEL);
+    return r;
+  }
+};
+
+class DisplayEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!server_.Start("1024x768x24", &why)) GTEST_FAIL() << why;
+  }
+  void TearDown() override { server_.Stop(); }
+
+  void StartProgram() { ASSERT_TRUE(run_.Start({}, server_.display())); }
+
+  std::string Xdotool(const std::string& args) {
+    return Shell("DISPLAY=" + server_.display() + " xdotool " + args + " 2>/dev/null");
+  }
+
+  Geometry FindWindow(std::chrono::milliseconds limit) {
+    Geometry g;
+    for (auto end = Clock::now() + limit; Clock::now() < end;) {
+      std::string id = Xdotool("search --onlyvisible --name '^FunSetup$'");
+      if (!id.empty()) {
+        std::istringstream in(Xdotool("getwindowgeometry --shell " + id.substr(0, id.find('\n'))));
+        for (std::string line; std::getline(in, line);) {
+          auto eq = line.find('=');
+          if (eq == std::string::npos) continue;
+          int v = std::atoi(line.c_str() + eq + 1);
+          std::string k = line.substr(0, eq);
+          if (k == "X") g.x = v;
+          if (k == "Y") g.y = v;
+          if (k == "WIDTH") g.width = v;
+          if (k == "HEIGHT") g.height = v;
+        }
+        if (g.width > 0) return g;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return g;
+  }
+
+  void ClickAt(const Geometry& g, int x, int y) {
+    Xdotool("mousemove " + std::to_string(g.x + x) + " " + std::to_string(g.y + y) + " click 1");
+  }
+
+  std::vector<unsigned char> Settings() {
+    std::ifstream f(root_ + "/NandFlash/VAQFuns/Settings.ini", std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+  }
+
+  std::vector<std::uint32_t> ShownStatusLine(const Geometry& g) {
+    auto all = screen_test::ReadRootPixels(server_.display(), 1024, 768);
+    std::vector<std::uint32_t> out;
+    if (all.empty()) return out;
+    for (int y = 395; y < 415; ++y)
+      for (int x = 540; x < 800; ++x) out.push_back(all[static_cast<size_t>(g.y + y) * 1024 + static_cast<size_t>(g.x + x)]);
+    return out;
+  }
+
+  screen_test::XvfbServer server_;
+  ProgramRun run_;
+  std::string dir_ = run_.Dir(), root_ = run_.Root();
+};
+
+TEST_F(DisplayEndToEnd, PointerTicksUsbAndApplyWritesItAndShowsSuccess) {
+  StartProgram();
+  Geometry g = FindWindow(std::chrono::seconds(15));
+  ASSERT_GT(g.width, 0) << "no window titled FunSetup";
+  EXPECT_EQ(g.width, 800);
+  EXPECT_EQ(g.height, 480);
+  auto emptyStatus = ShownStatusLine(g);
+
+  ClickAt(g, 535 + 50, 62 + 15);  // "USB开启"
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ClickAt(g, 630 + 40, 430 + 20);  // "应用"
+  std::vector<unsigned char> saved;
+  for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && saved.size() != 86;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    saved = Settings();
+  }
+  ASSERT_EQ(saved.size(), 86u);
+  EXPECT_EQ(saved[34], 1);
+  EXPECT_EQ(saved[33], 0);  // SD stays off
+
+  // What the display shows in the status line is exactly the success text as we render it.
+  fs::SetDeviceRoot(dir_ + "/local");
+  std::filesystem::create_directories(dir_ + "/local/NandFlash");
+  res::RegisterResources();
+  SetScreenSize(800, 480);
+  ApplyAndRender expected;
+  expected.DoModal();
+  ASSERT_FALSE(expected.status.empty());
+  std::vector<std::uint32_t> shown;
+  for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;) {
+    shown = ShownStatusLine(g);
+    if (shown == expected.status) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(shown, expected.status);
+  EXPECT_NE(shown, emptyStatus);
+}
+
+}  // namespace

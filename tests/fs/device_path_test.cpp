@@ -1,0 +1,45 @@
+#include "platform/fs/device_path.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct PathCase {
+  const char* name;
+  std::u16string device;
+  std::string host;
+};
+
+const PathCase kPathCases[] = {
+    {"Settings", u"\\NandFlash\\VAQFuns\\Settings.ini", "/r/NandFlash/VAQFuns/Settings.ini"},
+    {"ForwardSlashes", u"/VAQFlash/VAQFuns", "/r/VAQFlash/VAQFuns"},
+    {"DotDotCannotClimb", u"\\..\\..\\etc\\passwd", "/r/etc/passwd"},
+    {"DotDotInside", u"\\NandFlash\\..\\..\\x", "/r/NandFlash/x"},
+    {"EmptyAndDotParts", u"\\\\a\\.\\\\b\\", "/r/a/b"},
+    {"RootItself", u"\\", "/r"},
+    {"Empty", u"", "/r"},
+    {"NulCannotCutPath", std::u16string(u"\\a\0b", 4), "/r/a_b"},
+    {"Utf8Names", u"\\闪存\\x", "/r/\xE9\x97\xAA\xE5\xAD\x98/x"},
+};
+
+class HostPathMapping : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(HostPathMapping, StaysUnderRoot) {
+  fs::SetDeviceRoot("/r/");
+  EXPECT_EQ(fs::DeviceRoot(), "/r");
+  EXPECT_EQ(fs::HostPath(GetParam().device), GetParam().host);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, HostPathMapping, ::testing::ValuesIn(kPathCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(DeviceRoot, SlashRootAndEmptyRoot) {
+  fs::SetDeviceRoot("/");
+  EXPECT_EQ(fs::HostPath(u"\\NandFlash"), "/NandFlash");
+  fs::SetDeviceRoot("");
+  EXPECT_EQ(fs::HostPath(u"\\NandFlash"), "./NandFlash");
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The AreaCode stand-in, linked directly: what it accepts and how it stores.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "peers/areacode/areacode.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class AreaCodeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* r = std::getenv(AREACODE_ROOT_ENV)) saved_ = r;
+    setenv(AREACODE_ROOT_ENV, root_.str().c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_.empty()) unsetenv(AREACODE_ROOT_ENV);
+    else setenv(AREACODE_ROOT_ENV, saved_.c_str(), 1);
+  }
+  fs::path Folder() const { return root_.path() / AREACODE_FOLDER; }
+  fs::path Stored() const { return Folder() / AREACODE_FILE; }
+
+  TempDir root_;
+  std::string saved_;
+};
+
+TEST_F(AreaCodeTest, StoresAndReplacesTheNumber) {
+  ASSERT_NE(SetAreaCode("A1", 2), 0);
+  EXPECT_EQ(Read(Stored()), "A1\n");
+  ASSERT_NE(SetAreaCode("12345678", 8), 0);
+  EXPECT_EQ(Read(Stored()), "12345678\n");
+  EXPECT_FALSE(fs::exists(Folder() / AREACODE_FILE ".tmp"));
+}
+
+struct InputCase {
+  const char* what;
+  std::string text;  // may hold a NUL inside
+  int length;
+  bool accepted;
+};
+
+TEST_F(AreaCodeTest, ChecksItsInput) {
+  const InputCase cases[] = {
+      {"digits and capitals", "0Z9A", 4, true},
+      {"eight", "ABCDEFGH", 8, true},
+      {"empty", "", 0, false},
+      {"nine", "ABCDEFGHI", 9, false},
+      {"negative length", "A1", -1, false},
+      {"length short of the text", "A1", 1, false},
+      {"length past the NUL", "A1", 3, false},
+      {"NUL inside", "A\0" "1"s, 3, false},
+      {"small letter", "a1", 2, false},
+      {"punctuation", "A-1", 3, false},
+      {"path characters", "../A", 4, false},
+      {"high byte", "A\xD6", 2, false},
+  };
+  ASSERT_NE(SetAreaCode("KEEP", 4), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SetAreaCode(c.text.c_str(), c.length) != 0, c.accepted);
+    if (!c.accepted) {
+      EXPECT_EQ(Read(Stored()), "KEEP\n") << "a refused number leaves the stored one";
+    }
+    ASSERT_NE(SetAreaCode("KEEP", 4), 0);
+  }
+  EXPECT_EQ(SetAreaCode(nullptr, 0), 0);
+  EXPECT_EQ(SetAreaCode(nullptr, 2), 0);
+}
+
+TEST_F(AreaCodeTest, NeedsAnAbsoluteExistingRoot) {
+  TempDir other;
+  std::ofstream(other.path() / "file") << "x";
+  const std::string bad[] = {"relative", (other.path() / "nothing").string(), (other.path() / "file").string(), ""};
+  for (const auto& r : bad) {
+    setenv(AREACODE_ROOT_ENV, r.c_str(), 1);
+    EXPECT_EQ(SetAreaCode("A1", 2), 0) << r;
+  }
+  unsetenv(AREACODE_ROOT_ENV);
+  EXPECT_EQ(SetAreaCode("A1", 2), 0);
+}
+
+TEST_F(AreaCodeTest, NeverWritesThroughALink) {
+  TempDir outside;
+  fs::path target = outside.path() / "target";
+  std::ofstream(target) << "untouched";
+
+  // A linked folder below the root is refused.
+  fs::create_directories(root_.path() / "NandFlash");
+  fs::create_directory_symlink(outside.path(), Folder());
+  EXPECT_EQ(SetAreaCode("A1", 2), 0);
+  EXPECT_FALSE(fs::exists(outside.path() / AREACODE_FILE));
+  fs::remove(Folder());
+
+  // A link at the file name or the temporary name is replaced, not followed.
+  fs::create_directory(Folder());
+  fs::create_symlink(target, Stored());
+  fs::create_symlink(target, Folder() / AREACODE_FILE ".tmp");
+  ASSERT_NE(SetAreaCode("A1", 2), 0);
+  EXPECT_EQ(Read(target), "untouched");
+  EXPECT_FALSE(fs::is_symlink(Stored()));
+  EXPECT_EQ(Read(Stored()), "A1\n");
+}
+
+TEST_F(AreaCodeTest, FailedReplaceReportsZeroAndLeavesNoTemporary) {
+  fs::create_directories(Stored());  // a folder where the file should go: rename cannot replace it
+  EXPECT_EQ(SetAreaCode("A1", 2), 0);
+  EXPECT_FALSE(fs::exists(Folder() / AREACODE_FILE ".tmp"));
+}
+
+TEST_F(AreaCodeTest, CreatesMissingFoldersWithPlainPermissions) {
+  ASSERT_FALSE(fs::exists(root_.path() / "NandFlash"));
+  ASSERT_NE(SetAreaCode("Z", 1), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(Stored().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777 & ~0644u, 0u);
+}
+
+}  // namespace

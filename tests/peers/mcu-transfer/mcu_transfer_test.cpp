@@ -1,0 +1,183 @@
+// The real mcu-transfer program on a private bus, with this process as the dialog.
+#include <signal.h>
+
+#include <array>
+
+#include "tests/support/bus_fixture.h"
+
+namespace bustest {
+namespace {
+
+class McuTransfer : public BusFixture {
+ protected:
+  HWND StartMcu(std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv = {MCU_TRANSFER, "--root", Root(), "--log", Log(), "--bus-timeout-ms", "600"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    mcu_ = Start(argv);
+    HWND h = WaitFind(u"DVDTransferMSGWND");
+    EXPECT_NE(h, 0u);
+    return h;
+  }
+  void StopMcu() {
+    mcu_->Signal(SIGTERM);
+    EXPECT_EQ(mcu_->Wait(3000), 0) << "ends cleanly on SIGTERM";
+  }
+  std::string Root() const { return dir_ + "/root"; }
+  std::string Log() const { return dir_ + "/mcu.log"; }
+  std::vector<std::pair<WPARAM, LPARAM>> Replies() const {
+    std::vector<std::pair<WPARAM, LPARAM>> out;
+    for (const Received& r : Of(kMcuSetReturn)) out.emplace_back(r.wParam, r.lParam);
+    return out;
+  }
+  bool WaitReplies(size_t n, int timeoutMs = 3000) {
+    return PumpUntil([&] { return Of(kMcuSetReturn).size() >= n; }, timeoutMs);
+  }
+  void QueryAll(HWND mcu) {
+    for (WPARAM item = 0; item < 6; ++item) PostMessageW(mcu, kMcuSet, item, 255);
+  }
+
+  Child* mcu_ = nullptr;
+};
+
+using ReplyList = std::vector<std::pair<WPARAM, LPARAM>>;
+const ReplyList kInitialValues = {{0, 0}, {1, 0}, {2, 10}, {3, 10}, {4, 0}, {5, 1}};
+
+struct StartupCase {
+  const char* name;
+  bool titledBeforeQueries;
+  bool announces;  // sends MSG_SETUP_STARTED once titled
+};
+
+class StartupQueries : public McuTransfer, public ::testing::WithParamInterface<StartupCase> {};
+
+// The dialog posts its six queries before it has its title; every reply must still reach it.
+TEST_P(StartupQueries, EveryReplyReachesTheDialogFromTheTransferProcess) {
+  const StartupCase& c = GetParam();
+  HWND dialog = OwnWindow(c.titledBeforeQueries ? u"FunSetup" : u"");
+  HWND mcu = StartMcu();
+  ASSERT_NE(mcu, 0u);
+  QueryAll(mcu);
+  if (!c.titledBeforeQueries) {
+    ASSERT_TRUE(PumpUntil([&] {
+      int kept = 0;
+      for (const std::string& l : ReadLines(Log())) kept += l.rfind("reply pending", 0) == 0;
+      return kept == 6;
+    }));
+    EXPECT_TRUE(Replies().empty());
+    SetWindowTextW(dialog, u"FunSetup");
+    if (c.announces) SendMessageW(HWND_BROADCAST, kSetupStarted, 3, 6666);
+  }
+  ASSERT_TRUE(WaitReplies(6)) << "got " << Replies().size();
+  EXPECT_EQ(Replies(), kInitialValues);
+  for (const Received& r : Of(kMcuSetReturn)) {
+    EXPECT_EQ(r.hwnd, dialog);
+    EXPECT_EQ(r.source, GetWindowProcess(mcu)) << "the daemon-verified sender";
+  }
+  EXPECT_TRUE(LogHas(Log(), "recv 0x9780 0 255 " + bus::UniqueName()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, StartupQueries,
+                         ::testing::Values(StartupCase{"TitledFirst", true, true},
+                                           StartupCase{"TitledLaterAndAnnounced", false, true},
+                                           StartupCase{"TitledLaterSilently", false, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(McuTransfer, SetsAreStoredAndSurviveARestart) {
+  OwnWindow(u"FunSetup");
+  HWND mcu = StartMcu();
+  const ReplyList sets = {{0, 3}, {1, 78}, {2, 14}, {3, -3}, {4, 1}, {5, 0}};
+  for (auto [item, value] : sets) {
+    SendMessageW(mcu, kMcuSet, item, value);
+    EXPECT_TRUE(Replies().size() < sets.size()) << "a posted reply waits for the loop, not for the send";
+  }
+  ASSERT_TRUE(WaitReplies(6));
+  EXPECT_EQ(Replies(), sets) << "each set answers with the stored value";
+  StopMcu();
+
+  std::vector<std::string> file = ReadLines(Root() + "/NandFlash/McuTransfer/values.txt");
+  EXPECT_EQ(file, (std::vector<std::string>{"tuner 3", "encoder 78", "fm_sens 14", "am_sens -3", "rear 1",
+                                            "control_vol 0"}));
+  received_.clear();
+  mcu = StartMcu();
+  QueryAll(mcu);
+  ASSERT_TRUE(WaitReplies(6));
+  EXPECT_EQ(Replies(), sets);
+}
+
+TEST_F(McuTransfer, ReplySentFromInsideItsHandlerArrivesBeforeTheSendReturns) {
+  OwnWindow(u"FunSetup");
+  HWND mcu = StartMcu({"--reply=send"});
+  EXPECT_EQ(SendMessageW(mcu, kMcuSet, 0, 2), 0);
+  EXPECT_EQ(Replies(), (ReplyList{{0, 2}})) << "handled while this process waited, without a deadlock";
+  EXPECT_EQ(Of(kMcuSetReturn)[0].source, GetWindowProcess(mcu));
+  EXPECT_TRUE(LogHas(Log(), "reply send 0 2"));
+}
+
+TEST_F(McuTransfer, WrongTunerReportsAnotherIndex) {
+  OwnWindow(u"FunSetup");
+  HWND mcu = StartMcu({"--wrong-tuner"});
+  SendMessageW(mcu, kMcuSet, 0, 1);
+  SendMessageW(mcu, kMcuSet, 2, 5);
+  ASSERT_TRUE(WaitReplies(2));
+  EXPECT_EQ(Replies(), (ReplyList{{0, 2}, {2, 5}}));
+}
+
+TEST_F(McuTransfer, NoReplyModeStoresButStaysSilent) {
+  OwnWindow(u"FunSetup");
+  HWND mcu = StartMcu({"--reply=none"});
+  SendMessageW(mcu, kMcuSet, 3, 7);
+  EXPECT_FALSE(WaitReplies(1, 300));
+  EXPECT_TRUE(LogHas(Log(), "reply none 3 7"));
+  EXPECT_TRUE(LogHas(Root() + "/NandFlash/McuTransfer/values.txt", "am_sens 7"));
+}
+
+TEST_F(McuTransfer, SlowTransferProcessCostsTheSenderOnlyTheBound) {
+  OwnWindow(u"FunSetup");
+  HWND mcu = StartMcu({"--delay-ms", "1200"});
+  auto t = std::chrono::steady_clock::now();
+  EXPECT_EQ(SendMessageW(mcu, kMcuSet, 2, 11), 0);
+  int ms = ElapsedMs(t);
+  EXPECT_GE(ms, kBoundMs - 20);
+  EXPECT_LT(ms, kBoundMs + 400);
+  ASSERT_TRUE(WaitReplies(1, 3000)) << "the late reply still arrives and is handled";
+  EXPECT_EQ(Replies(), (ReplyList{{2, 11}}));
+}
+
+TEST_F(McuTransfer, UnknownItemsAreLoggedAndIgnored) {
+  OwnWindow(u"FunSetup");
+  HWND mcu = StartMcu();
+  SendMessageW(mcu, kMcuSet, 6, 1);
+  PostMessageW(mcu, kMcuSet, 0xFFFFFFFFu, 255);
+  SendMessageW(mcu, kMcuSet, 5, 0);  // answered, so the two before it were handled
+  ASSERT_TRUE(WaitReplies(1));
+  EXPECT_EQ(Replies(), (ReplyList{{5, 0}}));
+  EXPECT_TRUE(LogHas(Log(), "unknown item 6"));
+  EXPECT_TRUE(LogHas(Log(), "unknown item 4294967295"));
+}
+
+TEST(McuTransferCommandLine, HelpAndBadArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string firstLine;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "usage: mcu-transfer"},
+      {{"--reply=maybe"}, 2, ""},
+      {{"--delay-ms", "soon"}, 2, ""},
+      {{"--bus-timeout-ms", "0"}, 2, ""},
+      {{"--frobnicate"}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {MCU_TRANSFER};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    auto child = Child::Start(argv, "unix:path=/nonexistent");
+    ASSERT_TRUE(child);
+    std::string first = child->ReadLine(3000);
+    EXPECT_EQ(child->Wait(3000), c.status) << c.args[0];
+    EXPECT_EQ(first.rfind(c.firstLine, 0), 0u) << first;
+  }
+}
+
+}  // namespace
+}  // namespace bustest

@@ -1,0 +1,275 @@
+#include "settings/settings_file.h"
+
+#include "tests/settings/disk_fixture.h"
+#include "platform/fs/durable_file.h"
+#include "settings/option_index.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace settings_test {
+namespace {
+
+// Byte 40 is 1 in the files so that clearing it on load shows.
+const SettingsRecord kGood = MakeRecord(1, {{40, 1}, {7, 0}});
+const SettingsRecord kOther = MakeRecord(0, {{40, 1}, {3, 1}, {84, 1}});
+const SettingsRecord kBad = Damaged(MakeRecord(1, {{5, 0}}));
+const SettingsRecord kBad2 = Damaged(MakeRecord(0, {{9, 1}}));
+
+SettingsRecord AllOnesLoaded() {
+  SettingsRecord r{};
+  r.fill(1);
+  return AsLoaded(r);
+}
+
+UINT StateOf(BYTE b) { return b == 1 ? OPTION_ON : b == 0 ? OPTION_OFF : OPTION_UNKNOWN; }
+
+enum class From { Nothing, Primary, Backup };
+
+struct LoadCase {
+  const char* name;
+  std::optional<SettingsRecord> primary;
+  std::optional<SettingsRecord> backup;
+  From record;
+  std::vector<std::string> actions;
+  std::optional<SettingsRecord> primaryAfter;
+  std::optional<SettingsRecord> backupAfter;
+  BOOL result;
+};
+
+const LoadCase kLoadCases[] = {
+    {"NeitherRead", std::nullopt, std::nullopt, From::Nothing, {}, std::nullopt, std::nullopt, FALSE},
+    {"OnlyBackupValid", std::nullopt, kGood, From::Backup, {"copy bak over ini"}, kGood, kGood, TRUE},
+    {"OnlyBackupDamaged", std::nullopt, kBad, From::Backup, {"delete bak"}, std::nullopt, std::nullopt, FALSE},
+    {"OnlyPrimaryValid", kGood, std::nullopt, From::Primary, {"copy ini over bak"}, kGood, kGood, TRUE},
+    {"OnlyPrimaryDamaged", kBad, std::nullopt, From::Primary, {"delete ini"}, std::nullopt, std::nullopt, FALSE},
+    {"IdenticalDamaged", kBad, kBad, From::Primary, {}, kBad, kBad, TRUE},
+    {"DifferBothValidPrimaryWins", kGood, kOther, From::Primary, {"delete bak", "copy ini over bak"}, kGood, kGood,
+     TRUE},
+    {"DifferPrimaryValidBackupDamaged", kGood, kBad, From::Primary, {"delete bak", "copy ini over bak"}, kGood, kGood,
+     TRUE},
+    {"DifferOnlyBackupValid", kBad, kGood, From::Backup, {"delete ini", "copy bak over ini"}, kGood, kGood, TRUE},
+    {"DifferNeitherValid", kBad, kBad2, From::Backup, {"delete ini", "delete bak"}, std::nullopt, std::nullopt, FALSE},
+};
+
+class LoadTable : public DiskRoot, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadTable, RecordFileActionsAndResult) {
+  const LoadCase& c = GetParam();
+  if (c.primary) Put(IniHost(), ToBytes(*c.primary));
+  if (c.backup) Put(BakHost(), ToBytes(*c.backup));
+
+  fs::DeviceFileOps disk(fs::SystemCalls());
+  RecordingFileOps files(disk);
+  CSettingsFile store(files);
+
+  const SettingsRecord expected = c.record == From::Nothing ? AllOnesLoaded()
+                                  : c.record == From::Primary ? AsLoaded(*c.primary)
+                                                              : AsLoaded(*c.backup);
+  EXPECT_EQ(store.Record(), expected);
+  EXPECT_EQ(store.IsLoaded(), c.result);
+  EXPECT_EQ(files.actions, c.actions);
+  EXPECT_EQ(Get(IniHost()), c.primaryAfter ? std::optional(ToBytes(*c.primaryAfter)) : std::nullopt);
+  EXPECT_EQ(Get(BakHost()), c.backupAfter ? std::optional(ToBytes(*c.backupAfter)) : std::nullopt);
+  for (UINT i = 0; i < OPTION_COUNT; ++i) {
+    ASSERT_EQ(store.GetOption(i), c.result ? StateOf(expected[i]) : OPTION_UNKNOWN) << "index " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllRows, LoadTable, ::testing::ValuesIn(kLoadCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+using Store = DiskRoot;
+
+TEST_F(Store, FirstStartOnEmptyDeviceCreatesFolderAndSavesChecksum84) {
+  std::filesystem::remove(Host("NandFlash/VAQFuns"));
+  CSettingsFile store;
+  EXPECT_TRUE(std::filesystem::is_directory(Host("NandFlash/VAQFuns")));
+  EXPECT_FALSE(store.IsLoaded());
+  EXPECT_EQ(store.Record(), AllOnesLoaded());
+  for (UINT i : {0u, 40u, 84u, 85u, 200u, 0xFFFFFFFFu}) EXPECT_EQ(store.GetOption(i), OPTION_UNKNOWN) << i;
+
+  ASSERT_TRUE(store.Save());
+  const auto written = Get(IniHost());
+  ASSERT_TRUE(written.has_value());
+  ASSERT_EQ(written->size(), SETTINGS_RECORD_SIZE);
+  EXPECT_EQ((*written)[85], 84);
+  EXPECT_EQ((*written)[40], 0);
+  EXPECT_EQ(Get(BakHost()), written);
+  // Saving does not make a store that failed to load answer.
+  EXPECT_EQ(store.GetOption(0), OPTION_UNKNOWN);
+}
+
+TEST_F(Store, PrefersVaqFlashWhenItExists) {
+  std::filesystem::create_directories(Host("VAQFlash"));
+  CSettingsFile store;
+  EXPECT_EQ(store.FilePath(), u"\\VAQFlash\\VAQFuns\\Settings.ini");
+  EXPECT_EQ(store.BakFilePath(), u"\\VAQFlash\\VAQFuns\\Settings.ini.bak");
+  EXPECT_TRUE(std::filesystem::is_directory(Host("VAQFlash/VAQFuns")));
+  ASSERT_TRUE(store.Save());
+  EXPECT_TRUE(Get(Host("VAQFlash/VAQFuns/Settings.ini")).has_value());
+  EXPECT_FALSE(Get(IniHost()).has_value());
+}
+
+TEST_F(Store, ChecksumOfAllOnesIs85) {
+  std::filesystem::create_directories(Host("NandFlash/VAQFuns"));
+  CSettingsFile store;
+  store.SetOption(40, 1);
+  EXPECT_EQ(store.CalcChecksum(), 85);
+}
+
+struct ShortCase {
+  const char* name;
+  Bytes content;
+  BOOL loaded;
+};
+
+// A short file reads as zero-padded, so its byte 85 is 0.
+const ShortCase kShortCases[] = {
+    {"Empty", {}, TRUE},
+    {"SumsToZero", {1, 255}, TRUE},
+    {"SumsToNonZero", {1, 2, 3}, FALSE},
+    {"EightyFiveBytesOfOnes", Bytes(85, 1), FALSE},
+};
+
+class ShortPrimary : public DiskRoot, public ::testing::WithParamInterface<ShortCase> {};
+
+TEST_P(ShortPrimary, AcceptedOnlyWhenItSumsToZero) {
+  Put(IniHost(), GetParam().content);
+  CSettingsFile store;
+  EXPECT_EQ(store.IsLoaded(), GetParam().loaded);
+  SettingsRecord padded{};
+  std::copy(GetParam().content.begin(), GetParam().content.end(), padded.begin());
+  EXPECT_EQ(store.Record(), AsLoaded(padded));
+  if (GetParam().loaded) {
+    EXPECT_EQ(Get(BakHost()), GetParam().content);  // the repair copies the file as it is
+  } else {
+    EXPECT_FALSE(Get(IniHost()).has_value());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ShortPrimary, ::testing::ValuesIn(kShortCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(Store, LongPrimaryCountsFirst86BytesAndSaveTruncates) {
+  Bytes content = ToBytes(kGood);
+  content.resize(200, 0xEE);
+  Put(IniHost(), content);
+  CSettingsFile store;
+  EXPECT_TRUE(store.IsLoaded());
+  EXPECT_EQ(store.Record(), AsLoaded(kGood));
+  EXPECT_EQ(Get(BakHost()), content);  // the repair copies the whole file
+
+  ASSERT_TRUE(store.Save());
+  const SettingsRecord saved = MakeRecord(1, {{40, 0}, {7, 0}});
+  EXPECT_EQ(Get(IniHost()), ToBytes(saved));
+  EXPECT_EQ(Get(BakHost()), ToBytes(saved));
+}
+
+TEST_F(Store, Byte40ReadsZeroAfterLoadAndIsSavedAsZero) {
+  Put(IniHost(), ToBytes(kGood));
+  Put(BakHost(), ToBytes(kGood));
+  CSettingsFile store;
+  EXPECT_EQ(store.GetOption(OPT_BYTE40), OPTION_OFF);
+  ASSERT_TRUE(store.Save());
+  EXPECT_EQ((*Get(IniHost()))[40], 0);
+}
+
+TEST_F(Store, ValuesOtherThanZeroOrOneAreUnknownAndSavedUnchanged) {
+  const SettingsRecord odd = MakeRecord(1, {{10, 2}, {11, 255}});
+  Put(IniHost(), ToBytes(odd));
+  Put(BakHost(), ToBytes(odd));
+  CSettingsFile store;
+  EXPECT_EQ(store.GetOption(10), OPTION_UNKNOWN);
+  EXPECT_EQ(store.GetOption(11), OPTION_UNKNOWN);
+  ASSERT_TRUE(store.Save());
+  const auto saved = *Get(IniHost());
+  EXPECT_EQ(saved[10], 2);
+  EXPECT_EQ(saved[11], 255);
+}
+
+TEST_F(Store, SetOptionKeepsLowByteAndIgnoresIndicesFrom85) {
+  Put(IniHost(), ToBytes(kGood));
+  Put(BakHost(), ToBytes(kGood));
+  CSettingsFile store;
+  const SettingsRecord before = store.Record();
+  store.SetOption(85, 0x42);
+  store.SetOption(86, 0);
+  store.SetOption(0xFFFFFFFFu, 0);  // -1 when read as signed
+  EXPECT_EQ(store.Record(), before);
+  store.SetOption(3, 0x100);
+  EXPECT_EQ(store.GetOption(3), OPTION_OFF);
+  EXPECT_EQ(store.GetOption(85), OPTION_UNKNOWN);
+  EXPECT_EQ(store.GetOption(0x80000000u), OPTION_UNKNOWN);
+}
+
+// Odd things at the primary's path: each counts as an unreadable copy, the
+// backup restores it by replacing the node itself, and nothing outside the
+// folder is written.
+enum class Node { Folder, Symlink, DanglingSymlink, Fifo };
+
+class OddPrimary : public DiskRoot, public ::testing::WithParamInterface<Node> {};
+
+TEST_P(OddPrimary, CountsAsUnreadAndIsNeverWrittenThrough) {
+  const std::string outside = Host("outside.bin");
+  const Bytes outsideBytes = ToBytes(kOther);
+  Put(outside, outsideBytes);
+  switch (GetParam()) {
+    case Node::Folder:
+      std::filesystem::create_directory(IniHost());
+      break;
+    case Node::Symlink:
+      std::filesystem::create_symlink(outside, IniHost());
+      break;
+    case Node::DanglingSymlink:
+      std::filesystem::create_symlink(Host("missing"), IniHost());
+      break;
+    case Node::Fifo:
+      ASSERT_EQ(::mkfifo(IniHost().c_str(), 0644), 0);
+      break;
+  }
+  Put(BakHost(), ToBytes(kGood));
+
+  CSettingsFile store;
+  EXPECT_TRUE(store.IsLoaded());
+  EXPECT_EQ(store.Record(), AsLoaded(kGood));
+  EXPECT_EQ(Get(outside), outsideBytes);
+  EXPECT_FALSE(std::filesystem::exists(Host("missing")));
+
+  store.SetOption(0, 0);
+  const BOOL saved = store.Save();
+  if (GetParam() == Node::Folder) {
+    // A folder is never removed, so the primary cannot be written.
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(std::filesystem::is_directory(IniHost()));
+    EXPECT_EQ(Get(BakHost()), ToBytes(kGood));
+  } else {
+    EXPECT_TRUE(saved);
+    EXPECT_EQ((*Get(IniHost()))[0], 0);
+    EXPECT_EQ(Get(BakHost()), Get(IniHost()));
+  }
+  EXPECT_EQ(Get(outside), outsideBytes);
+  EXPECT_FALSE(std::filesystem::exists(fs::TempPathFor(IniHost())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddPrimary,
+                         ::testing::Values(Node::Folder, Node::Symlink, Node::DanglingSymlink, Node::Fifo));
+
+TEST_F(Store, FolderAtBothPathsIsNeitherReadNorDeleted) {
+  std::filesystem::create_directory(IniHost());
+  std::filesystem::create_directory(BakHost());
+  CSettingsFile store;
+  EXPECT_FALSE(store.IsLoaded());
+  EXPECT_TRUE(std::filesystem::is_directory(IniHost()));
+  EXPECT_TRUE(std::filesystem::is_directory(BakHost()));
+}
+
+}  // namespace
+}  // namespace settings_test

@@ -1,0 +1,80 @@
+// Records, device paths and file-layer doubles shared by the store's tests.
+#pragma once
+
+#include "platform/base/utf.h"
+#include "platform/fs/file_ops.h"
+#include "settings/settings_record.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace settings_test {
+
+inline const CString kIni = u"\\NandFlash\\VAQFuns\\Settings.ini";
+inline const CString kBak = u"\\NandFlash\\VAQFuns\\Settings.ini.bak";
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A record with every option byte at fill, some overridden, and a valid checksum.
+inline SettingsRecord MakeRecord(BYTE fill, std::initializer_list<std::pair<size_t, BYTE>> set = {}) {
+  SettingsRecord r{};
+  r.fill(fill);
+  for (auto [i, v] : set) r[i] = v;
+  r[CHECKSUM_OFFSET] = ChecksumOf(r);
+  return r;
+}
+
+inline SettingsRecord Damaged(SettingsRecord r) {
+  r[CHECKSUM_OFFSET] = static_cast<BYTE>(r[CHECKSUM_OFFSET] + 1);
+  return r;
+}
+
+inline Bytes ToBytes(const SettingsRecord& r) { return Bytes(r.begin(), r.end()); }
+
+// What the store holds after loading a copy: byte 40 is always cleared.
+inline SettingsRecord AsLoaded(SettingsRecord r) {
+  r[40] = 0;
+  return r;
+}
+
+// Passes every call on and notes the ones that change files, in order.
+class RecordingFileOps final : public fs::IFileOps {
+ public:
+  explicit RecordingFileOps(fs::IFileOps& inner) : m_inner(inner) {}
+
+  std::vector<std::string> actions;
+
+  bool Exists(const CString& path) override { return m_inner.Exists(path); }
+  bool CreateFolder(const CString& path) override {
+    actions.push_back("mkdir " + Name(path));
+    return m_inner.CreateFolder(path);
+  }
+  std::optional<size_t> ReadUpTo(const CString& path, void* buf, size_t n) override {
+    return m_inner.ReadUpTo(path, buf, n);
+  }
+  bool WriteWhole(const CString& path, const void* data, size_t n) override {
+    actions.push_back("write " + Name(path));
+    return m_inner.WriteWhole(path, data, n);
+  }
+  bool CopyReplace(const CString& from, const CString& to) override {
+    actions.push_back("copy " + Name(from) + " over " + Name(to));
+    return m_inner.CopyReplace(from, to);
+  }
+  bool Delete(const CString& path) override {
+    actions.push_back("delete " + Name(path));
+    return m_inner.Delete(path);
+  }
+
+ private:
+  static std::string Name(const CString& path) {
+    if (path == kIni) return "ini";
+    if (path == kBak) return "bak";
+    return utf::ToUtf8(path);
+  }
+  fs::IFileOps& m_inner;
+};
+
+}  // namespace settings_test

@@ -1,0 +1,170 @@
+#include <filesystem>
+
+#include "tests/support/dialog_harness.h"
+
+namespace {
+
+using InitAndApply = DialogTest;
+
+TEST_F(InitAndApply, QueriesArePostedInOrderOnlyWhenTheMcuWindowExists) {
+  HWND mcu = CreateRecordingMcu();
+  TestDlg dlg;
+  Run(dlg, [&](TestDlg& d) {
+    EXPECT_EQ(d.m_hMcuWnd, mcu);
+    // Posted, not sent: nothing has reached the MCU yet, but the start notice has.
+    EXPECT_TRUE(mcu_.empty());
+    EXPECT_EQ(broadcasts_, (std::vector<McuMessage>{{MSG_SETUP_STARTED, 3, 6666}}));
+    d.Pump();
+    std::vector<McuMessage> expected;
+    for (WPARAM i = 0; i < 6; ++i) expected.push_back({MSG_MCUSET, i, 255});
+    EXPECT_EQ(mcu_, expected);
+    // With the MCU there, the list boxes get the dialog font too.
+    EXPECT_EQ(::GetWindowFont(d.Hwnd(1105)), d.m_Font.GetSafeHandle());
+    EXPECT_EQ(::GetWindowFont(d.Hwnd(1107)), d.m_Font.GetSafeHandle());
+    EXPECT_NE(::GetWindowFont(d.Hwnd(1106)), d.m_Font.GetSafeHandle());
+  });
+  EXPECT_TRUE(DebugContains(dbg::Format(u"m_hMcuWnd  =%d\n", static_cast<int>(mcu))));
+}
+
+TEST_F(InitAndApply, WithoutMcuNothingIsQueriedAndApplyStillSaves) {
+  TestDlg dlg;
+  Run(dlg, [&](TestDlg& d) {
+    d.Pump();
+    EXPECT_EQ(d.m_hMcuWnd, 0u);
+    d.Click(1083);
+    d.Click(1006);
+    EXPECT_EQ(d.Text(1019), u"设置成功,重启后生效");
+  });
+  EXPECT_TRUE(DebugContains(u"m_hMcuWnd  =0\n"));
+  auto saved = ReadFile(SettingsPath());
+  ASSERT_EQ(saved.size(), 86u);
+  EXPECT_EQ(saved[34], 1);
+  EXPECT_EQ(saved[40], 0);
+  EXPECT_EQ(ReadFile(BackupPath()), saved);
+}
+
+struct ApplyCase {
+  const char* name;
+  std::vector<UINT> ticked;
+  std::vector<McuMessage> sent;
+};
+
+class ApplyOrder : public DialogTest, public ::testing::WithParamInterface<ApplyCase> {};
+
+TEST_P(ApplyOrder, McuItemsGoOutInPassOrder) {
+  const ApplyCase& c = GetParam();
+  CreateRecordingMcu();
+  TestDlg dlg;
+  Run(dlg, [&](TestDlg& d) {
+    d.Pump();
+    mcu_.clear();
+    for (UINT id : c.ticked) d.Tick(id, true);
+    d.Click(1006);
+    EXPECT_EQ(d.m_bWaitReply, 1);
+  });
+  EXPECT_EQ(mcu_, c.sent);
+}
+
+constexpr UINT S = MSG_MCUSET;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApplyOrder,
+    ::testing::Values(
+        ApplyCase{"both encoders with auto-detect tuner", {1003, 1008}, {{S, 0, 0}, {S, 1, 3}, {S, 4, 1}, {S, 5, 1}}},
+        ApplyCase{"no encoder with Sanyo tuner", {1000, 1107}, {{S, 1, 0}, {S, 0, 3}, {S, 4, 1}, {S, 5, 1}}},
+        ApplyCase{"direction encoder with all flags", {1002, 1086, 1105, 1100}, {{S, 1, 78}, {S, 4, 1}, {S, 5, 1}}},
+        ApplyCase{"direction encoder with auto-detect", {1002, 1008}, {{S, 0, 0}, {S, 1, 2}, {S, 4, 1}, {S, 5, 1}}},
+        ApplyCase{"nothing reported yet", {}, {{S, 4, 1}, {S, 5, 1}}},
+        ApplyCase{"conventional voice", {1108}, {{S, 4, 0}, {S, 5, 1}}},
+        ApplyCase{"volume fixed", {1109}, {{S, 4, 1}, {S, 5, 0}}},
+        ApplyCase{"volume adjustable", {1110}, {{S, 4, 1}, {S, 5, 1}}}),
+    [](const auto& param) {
+      std::string n = param.param.name;
+      for (char& ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+TEST_F(InitAndApply, EncoderWordDebugLinesComeBeforeTheSend) {
+  CreateRecordingMcu();
+  TestDlg dlg;
+  Run(dlg, [&](TestDlg& d) {
+    for (UINT id : {1002u, 1086u, 1105u, 1100u}) d.Tick(id, true);
+    debug_.clear();
+    d.Click(1006);
+  });
+  ASSERT_GE(debug_.size(), 3u);
+  EXPECT_EQ(debug_[0], u"m_NaviKyeCheck2\n");
+  EXPECT_EQ(debug_[1], u"MSG_MCUSETRETURN  78\n");
+  EXPECT_EQ(debug_[2], u"m_bRear = 1,m_bControlVol = 1\n");
+}
+
+// Sees the RDS broadcast at the moment it is posted, with the record and file as they are then.
+class BroadcastProbe : public RemoteWindows {
+ public:
+  std::function<void(UINT, WPARAM, LPARAM)> onBroadcast;
+  HWND Find(const std::u16string&) override { return 0; }
+  bool IsRemote(HWND) override { return false; }
+  DWORD OwnerOf(HWND) override { return 0; }
+  LRESULT Send(HWND, UINT, WPARAM, LPARAM) override { return 0; }
+  BOOL Post(HWND, UINT, WPARAM, LPARAM) override { return FALSE; }
+  void Broadcast(UINT msg, WPARAM w, LPARAM l, bool) override {
+    if (onBroadcast) onBroadcast(msg, w, l);
+  }
+  void LocalWindowsChanged() override {}
+};
+
+TEST_F(InitAndApply, RdsNoticeGoesOutAfterByte62AndBeforeTheTvGroupAndTheSave) {
+  std::vector<unsigned char> stored(85, 0);
+  stored[37] = 1;  // DVB
+  for (bool saveFails : {false, true}) {
+    SCOPED_TRACE(saveFails ? "save fails" : "save succeeds");
+    WriteRecord(stored);
+    auto onDisk = ReadFile(BackupPath());
+    BroadcastProbe probe;
+    int notices = 0;
+    TestDlg dlg;
+    probe.onBroadcast = [&](UINT msg, WPARAM w, LPARAM l) {
+      if (msg != MSG_RDS_CHANGED) return;
+      ++notices;
+      EXPECT_EQ(w, 0u);  // RDS off is ticked
+      EXPECT_EQ(l, 8888);
+      const SettingsRecord& r = dlg.m_Settings.Record();
+      EXPECT_EQ(r[62], 0);
+      EXPECT_EQ(r[44], 1);  // written before 62
+      EXPECT_EQ(r[37], 1);  // TV group not yet written
+      EXPECT_EQ(r[26], 0);
+      EXPECT_EQ(ReadFile(BackupPath()), onDisk);
+    };
+    SetRemoteWindows(&probe);
+    Run(dlg, [&](TestDlg& d) {
+      EXPECT_TRUE(d.Ticked(1028));
+      EXPECT_TRUE(d.Ticked(1112));
+      d.Click(1017);
+      d.Click(1027);
+      if (saveFails) {
+        std::filesystem::remove(SettingsPath());
+        std::filesystem::create_directory(SettingsPath());
+      }
+      d.Click(1006);
+      EXPECT_EQ(d.Text(1019), saveFails ? u"" : u"设置成功,重启后生效");
+      EXPECT_EQ(dlg.m_Settings.Record()[26], 1);
+      EXPECT_EQ(dlg.m_Settings.Record()[37], 0);
+    });
+    SetRemoteWindows(nullptr);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(ReadFile(BackupPath()) == onDisk, saveFails);
+    if (saveFails) std::filesystem::remove(SettingsPath());
+  }
+}
+
+TEST_F(InitAndApply, DestroyDeletesTheDialogFontOnce) {
+  int before = LiveFontCount();
+  {
+    TestDlg dlg;
+    Run(dlg, [](TestDlg&) {});
+    EXPECT_EQ(dlg.m_Font.GetSafeHandle(), 0u);
+  }
+  EXPECT_EQ(LiveFontCount(), before);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include "tests/support/private_bus.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace bustest {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int RemainingMs(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// Reads until a newline or the deadline; keeps what follows the line in *buffer.
+std::string ReadLineFrom(int fd, std::string* buffer, int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (auto nl = buffer->find('\n'); nl != std::string::npos) {
+      std::string line = buffer->substr(0, nl);
+      buffer->erase(0, nl + 1);
+      return line;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, RemainingMs(deadline)) <= 0) return "";
+    char chunk[256];
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) return "";
+    buffer->append(chunk, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<PrivateBus> PrivateBus::Start(std::string* error) {
+  int pipefd[2];
+  if (pipe2(pipefd, O_CLOEXEC) != 0) {
+    *error = "pipe failed";
+    return nullptr;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipefd[1], 3);  // dup2 clears close-on-exec on the copy
+    int null = open("/dev/null", O_WRONLY);  // its warnings (fd limits as non-root, ...) are noise here
+    if (null >= 0) dup2(null, 2);
+    execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3", nullptr);
+    _exit(127);
+  }
+  close(pipefd[1]);
+  auto bus = std::unique_ptr<PrivateBus>(new PrivateBus);
+  bus->pid_ = pid;
+  std::string buffer;
+  bus->address_ = ReadLineFrom(pipefd[0], &buffer, 5000);
+  close(pipefd[0]);
+  if (pid < 0 || bus->address_.empty()) {
+    *error = "dbus-daemon did not start (is the dbus-daemon package installed?)";
+    return nullptr;
+  }
+  return bus;
+}
+
+void PrivateBus::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+PrivateBus::~PrivateBus() { Kill(); }
+
+std::unique_ptr<Child> Child::Start(const std::vector<std::string>& argv, const std::string& busAddress) {
+  int pipefd[2];
+  if (pipe2(pipefd, O_CLOEXEC) != 0) return nullptr;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipefd[1], 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(pipefd[1]);
+  if (pid < 0) {
+    close(pipefd[0]);
+    return nullptr;
+  }
+  auto c = std::unique_ptr<Child>(new Child);
+  c->pid_ = pid;
+  c->out_ = pipefd[0];
+  return c;
+}
+
+Child::~Child() {
+  if (Running()) {
+    kill(pid_, SIGKILL);
+    Wait(5000);
+  }
+  if (out_ >= 0) close(out_);
+}
+
+std::string Child::ReadLine(int timeoutMs) { return ReadLineFrom(out_, &buffer_, timeoutMs); }
+
+void Child::Signal(int sig) {
+  if (Running()) kill(pid_, sig);
+}
+
+bool Child::Running() {
+  if (status_ >= 0) return false;
+  int st = 0;
+  pid_t r = waitpid(pid_, &st, WNOHANG);
+  if (r == pid_) {
+    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return false;
+  }
+  return r == 0;
+}
+
+int Child::Wait(int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Running()) {
+    if (Clock::now() >= deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return status_;
+}
+
+}  // namespace bustest
