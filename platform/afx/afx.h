@@ -10,12 +10,14 @@ class CWnd;
 
 using AFX_PMSG = void (CCmdTarget::*)();
 using AFX_PMSG_B = BOOL (CCmdTarget::*)();
+using AFX_PMSG_L = LRESULT (CCmdTarget::*)(WPARAM, LPARAM);
 
 // How a map entry's handler is called.
 enum AfxSig : UINT {
   AfxSig_end = 0,
   AfxSig_vv,  // void Handler()
   AfxSig_bv,  // BOOL Handler()
+  AfxSig_lwl,  // LRESULT Handler(WPARAM, LPARAM)
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -25,6 +27,7 @@ struct AFX_MSGMAP_ENTRY {
   AfxSig nSig;
   AFX_PMSG pfn;      // AfxSig_vv
   AFX_PMSG_B pfnB;   // AfxSig_bv
+  AFX_PMSG_L pfnL;   // AfxSig_lwl
 };
 
 struct AFX_MSGMAP {
@@ -44,7 +47,7 @@ struct AFX_MSGMAP {
     using TheBaseClass [[maybe_unused]] = baseClass;                                             \
     static const AFX_MSGMAP_ENTRY entries[] = {
 #define END_MESSAGE_MAP()                                                  \
-  {0, 0, 0, AfxSig_end, nullptr, nullptr}                                        \
+  {0, 0, 0, AfxSig_end, nullptr, nullptr, nullptr}                                        \
   }                                                                        \
   ;                                                                        \
   static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, entries}; \
@@ -52,8 +55,11 @@ struct AFX_MSGMAP {
   }
 
 #define ON_BN_CLICKED(id, memberFxn) \
-  {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), AfxSig_vv, static_cast<AFX_PMSG>(memberFxn), nullptr},
-#define ON_WM_DESTROY() {WM_DESTROY, 0, 0, AfxSig_vv, static_cast<AFX_PMSG>(&ThisClass::OnDestroy), nullptr},
+  {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), AfxSig_vv, static_cast<AFX_PMSG>(memberFxn), nullptr, nullptr},
+#define ON_WM_DESTROY() {WM_DESTROY, 0, 0, AfxSig_vv, static_cast<AFX_PMSG>(&ThisClass::OnDestroy), nullptr, nullptr},
+// A message of its own (registered or WM_USER range) handled as LRESULT Handler(WPARAM, LPARAM).
+#define ON_MESSAGE(message, memberFxn) \
+  {static_cast<UINT>(message), 0, 0, AfxSig_lwl, nullptr, nullptr, static_cast<AFX_PMSG_L>(memberFxn)},
 
 class CCmdTarget {
  public:

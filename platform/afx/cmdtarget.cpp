@@ -1,7 +1,7 @@
 #include "platform/afx/afx.h"
 
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
-  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, AfxSig_end, nullptr, nullptr}};
+  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, AfxSig_end, nullptr, nullptr, nullptr}};
   static const AFX_MSGMAP map = {nullptr, entries};
   return &map;
 }

@@ -42,7 +42,6 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  (void)lParam;
   const AFX_MSGMAP_ENTRY* e = message == WM_COMMAND ? FindEntry(WM_COMMAND, HIWORD(wParam), LOWORD(wParam))
                                                     : FindEntry(message, 0, 0);
   if (!e) return FALSE;
@@ -53,6 +52,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
       return TRUE;
     case AfxSig_bv:
       *result = (this->*(e->pfnB))();
+      return TRUE;
+    case AfxSig_lwl:
+      *result = (this->*(e->pfnL))(wParam, lParam);
       return TRUE;
     case AfxSig_end:
       break;
