@@ -1,4 +1,4 @@
-// The RemoteWindows of the window system, on one sd-bus connection.
+// The window system's view of other processes' windows (IRemoteWindows), on one sd-bus connection.
 //
 // sd-bus forbids running sd_bus_process from inside its own callbacks, and a window
 // procedure may itself send to another process. So the callbacks only record: a sent
@@ -20,7 +20,7 @@
 
 namespace bus {
 
-class BusWindows final : public RemoteWindows {
+class BusWindows final : public IRemoteWindows {
  public:
   // nullptr, with a debug line, when the bus cannot be reached. Empty address: the session bus.
   static std::unique_ptr<BusWindows> Open(const std::string& address);

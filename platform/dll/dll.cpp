@@ -11,7 +11,7 @@ namespace {
 
 struct Module {
   void* lib;
-  dll::Loader* loader;
+  dll::ILoader* loader;
   int refs;
 };
 
@@ -19,7 +19,7 @@ struct State {
   std::mutex mutex;
   bool folderSet = false;
   std::string folder;
-  dll::Loader* loader = nullptr;
+  dll::ILoader* loader = nullptr;
   std::map<HMODULE, Module> modules;
   HMODULE next = 1;
 };
@@ -93,7 +93,7 @@ std::string LibraryFolder() {
   return S().folder;
 }
 
-void SetLoader(Loader* loader) {
+void SetLoader(ILoader* loader) {
   std::lock_guard lock(S().mutex);
   S().loader = loader;
 }
@@ -111,7 +111,7 @@ HMODULE LoadLibraryW(LPCWSTR name) {
   path += host;
 
   State& s = S();
-  dll::Loader* loader;
+  dll::ILoader* loader;
   {
     std::lock_guard lock(s.mutex);
     loader = s.loader ? s.loader : &dll::HostLoader();

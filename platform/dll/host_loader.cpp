@@ -6,7 +6,7 @@
 namespace dll {
 namespace {
 
-class DlLoader final : public Loader {
+class DlLoader final : public ILoader {
  public:
   void* Open(const std::string& path) override {
     // RTLD_LOCAL: one library's symbols must not satisfy another's.
@@ -35,7 +35,7 @@ class DlLoader final : public Loader {
 
 }  // namespace
 
-Loader& HostLoader() {
+ILoader& HostLoader() {
   static DlLoader loader;
   return loader;
 }

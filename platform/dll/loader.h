@@ -6,9 +6,9 @@
 
 namespace dll {
 
-class Loader {
+class ILoader {
  public:
-  virtual ~Loader() = default;
+  virtual ~ILoader() = default;
   // path is always absolute. Returns null on failure.
   virtual void* Open(const std::string& path) = 0;
   // Only a symbol defined by that library itself.
@@ -16,9 +16,9 @@ class Loader {
   virtual void Close(void* lib) = 0;
 };
 
-Loader& HostLoader();
+ILoader& HostLoader();
 // nullptr restores the host loader. Libraries still open stay with the loader
 // that opened them, so swap only while none are loaded.
-void SetLoader(Loader* loader);
+void SetLoader(ILoader* loader);
 
 }  // namespace dll

@@ -43,7 +43,7 @@ struct State {
   HWND nextHandle = 0x00010000u;
   std::deque<MSG> queue;
   DWORD currentSource = 0;
-  RemoteWindows* remote = nullptr;
+  IRemoteWindows* remote = nullptr;
   std::function<void()> idleHook;
   std::function<void(HWND)> changeListener;
   std::map<int, std::function<void()>> waitSources;

@@ -252,9 +252,9 @@ void SetChangeListener(std::function<void(HWND)> listener);
 
 // --- windows of other processes ----------------------------------------------------------------
 // The second source of windows. Without one, only this process's windows exist.
-class RemoteWindows {
+class IRemoteWindows {
  public:
-  virtual ~RemoteWindows() = default;
+  virtual ~IRemoteWindows() = default;
   virtual HWND Find(const std::u16string& windowName) = 0;
   virtual bool IsRemote(HWND hwnd) = 0;
   virtual DWORD OwnerOf(HWND hwnd) = 0;
@@ -266,8 +266,8 @@ class RemoteWindows {
   // This process's top-level windows and their titles changed.
   virtual void LocalWindowsChanged() = 0;
 };
-void SetRemoteWindows(RemoteWindows* remote);
-RemoteWindows* GetRemoteWindows();
+void SetRemoteWindows(IRemoteWindows* remote);
+IRemoteWindows* GetRemoteWindows();
 
 // Entry points for the bus: a message from another process to one of ours.
 LRESULT DeliverSentMessage(DWORD source, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -353,8 +353,8 @@ void ClickControl(HWND control) {
 
 void SetChangeListener(std::function<void(HWND)> listener) { S().changeListener = std::move(listener); }
 
-void SetRemoteWindows(RemoteWindows* remote) { S().remote = remote; }
-RemoteWindows* GetRemoteWindows() { return S().remote; }
+void SetRemoteWindows(IRemoteWindows* remote) { S().remote = remote; }
+IRemoteWindows* GetRemoteWindows() { return S().remote; }
 
 void ResetWindowSystem() {
   // Forgotten, not destroyed: their procedures may refer to objects that are gone.

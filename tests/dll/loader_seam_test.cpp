@@ -13,7 +13,7 @@
 
 namespace {
 
-class RecordingLoader : public dll::Loader {
+class RecordingLoader : public dll::ILoader {
  public:
   void* Open(const std::string& path) override {
     opened.push_back(path);

@@ -99,7 +99,7 @@ TEST_F(InitAndApply, EncoderWordDebugLinesComeBeforeTheSend) {
 }
 
 // Sees the RDS broadcast at the moment it is posted, with the record and file as they are then.
-class BroadcastProbe : public RemoteWindows {
+class BroadcastProbe : public IRemoteWindows {
  public:
   std::function<void(UINT, WPARAM, LPARAM)> onBroadcast;
   HWND Find(const std::u16string&) override { return 0; }
