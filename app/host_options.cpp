@@ -1,10 +1,15 @@
 #include "app/host_options.h"
 
 #include <cstdlib>
-#include <cstring>
+#include <optional>
+
+#include "platform/bus/bus.h"
 
 namespace {
 
+constexpr int kMaxScreenSide = 16384;
+
+// Plain decimal digits only: no sign, no spaces, nothing after.
 bool ParseInt(const std::string& s, int lo, int hi, int* out) {
   if (s.empty() || s.size() > 9) return false;
   int v = 0;
@@ -17,10 +22,11 @@ bool ParseInt(const std::string& s, int lo, int hi, int* out) {
   return true;
 }
 
+// WIDTHxHEIGHT, such as 800x480.
 bool ParseSize(const std::string& s, int* w, int* h) {
   size_t x = s.find_first_of("xX");
   if (x == std::string::npos) return false;
-  return ParseInt(s.substr(0, x), 1, 16384, w) && ParseInt(s.substr(x + 1), 1, 16384, h);
+  return ParseInt(s.substr(0, x), 1, kMaxScreenSide, w) && ParseInt(s.substr(x + 1), 1, kMaxScreenSide, h);
 }
 
 }  // namespace
@@ -80,10 +86,12 @@ std::optional<HostOptions> ParseHostOptions(int argc, const char* const* argv, s
       if (!takeValue(&o.libDir)) return std::nullopt;
     } else if (arg == "--bus-timeout-ms") {
       if (!takeValue(&v)) return std::nullopt;
-      if (!ParseInt(v, 1, 600000, &o.busTimeoutMs)) {
+      std::optional<int> ms = bus::ParseTimeoutMs(v);
+      if (!ms) {
         *error = "--bus-timeout-ms takes milliseconds from 1 to 600000";
         return std::nullopt;
       }
+      o.busTimeoutMs = *ms;
     } else {
       *error = "unknown option " + arg + " (see --help)";
       return std::nullopt;
@@ -104,7 +112,8 @@ std::string HostOptionsHelp(const char* program) {
          "  --headless           no display, even where one exists\n"
          "  --screenshot FILE    render the first screen to a PNG and exit\n"
          "  --lib-dir DIR        folder of AreaCode.dll (default: the program's folder)\n"
-         "  --bus-timeout-ms N   give up on an unanswered message after N ms (default 3000)\n"
+         "  --bus-timeout-ms N   give up on an unanswered message after N ms (default " +
+         std::to_string(bus::kDefaultSendTimeoutMs) + ")\n"
          "  --help               this text\n\n"
          "SIGINT and SIGTERM end the dialog like Exit: nothing is saved.\n";
 }

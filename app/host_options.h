@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/bus/bus.h"
+
 struct HostOptions {
   std::string root;  // host folder standing for the unit's storage
   int screenWidth = 800;
@@ -13,7 +15,7 @@ struct HostOptions {
   bool fullscreen = false;
   std::string screenshot;  // render the first frame here and exit
   std::string libDir;      // where AreaCode.dll is looked for; empty: the program's folder
-  int busTimeoutMs = 3000;
+  int busTimeoutMs = bus::kDefaultSendTimeoutMs;
   bool help = false;
 };
 

@@ -36,6 +36,7 @@ void StartScreen(const HostOptions& o) {
   so.fullscreen = o.fullscreen;
   so.headless = o.headless;
   so.screenshotPath = o.screenshot;
+  so.iconResource = IDI_APP_ICON;
   so.onScreenshot = [](bool written, const std::string& why) {
     if (!written) {
       std::fprintf(stderr, "funsetup: screenshot not written: %s\n", why.c_str());

@@ -63,39 +63,39 @@ FontSize SizeOfFont(HFONT font, std::u16string* family) {
 }
 
 FontCache::FontCache() {
-  ttfReady_ = TTF_Init() == 0;  // counted: pairs with the TTF_Quit below
+  m_ttfReady = TTF_Init() == 0;  // counted: pairs with the TTF_Quit below
   // Our own configuration object: nothing from the environment (FONTCONFIG_FILE) decides the faces.
-  config_ = FcConfigCreate();
-  if (!FcConfigParseAndLoadFromMemory(config_, reinterpret_cast<const FcChar8*>(kFontsConf), FcTrue) ||
-      !FcConfigBuildFonts(config_)) {
-    FcConfigDestroy(config_);
-    config_ = FcConfigReference(nullptr);  // the default configuration is still better than none
+  m_config = FcConfigCreate();
+  if (!FcConfigParseAndLoadFromMemory(m_config, reinterpret_cast<const FcChar8*>(kFontsConf), FcTrue) ||
+      !FcConfigBuildFonts(m_config)) {
+    FcConfigDestroy(m_config);
+    m_config = FcConfigReference(nullptr);  // the default configuration is still better than none
   }
 }
 
 FontCache::~FontCache() {
-  for (auto& [key, font] : fonts_)
+  for (auto& [key, font] : m_fonts)
     if (font) TTF_CloseFont(font);
-  fonts_.clear();
-  if (config_) FcConfigDestroy(config_);
-  if (ttfReady_) TTF_Quit();
+  m_fonts.clear();
+  if (m_config) FcConfigDestroy(m_config);
+  if (m_ttfReady) TTF_Quit();
 }
 
 const FontFace& FontCache::Resolve(const std::u16string& family) {
-  auto it = faces_.find(family);
-  if (it != faces_.end()) return it->second;
+  auto it = m_faces.find(family);
+  if (it != m_faces.end()) return it->second;
   std::string name = utf::ToUtf8(family);
-  FontFace face = MatchFace(config_, name, false);
+  FontFace face = MatchFace(m_config, name, false);
   if (!face.coversChinese) {
     // The labels are Chinese: a Latin-only match would draw boxes.
-    FontFace cjk = MatchFace(config_, name, true);
+    FontFace cjk = MatchFace(m_config, name, true);
     if (cjk.coversChinese) face = cjk;
   }
-  return faces_.emplace(family, face).first->second;
+  return m_faces.emplace(family, face).first->second;
 }
 
 TTF_Font* FontCache::Open(const FontFace& face, FontSize size) {
-  if (!ttfReady_ || face.file.empty() || size.pixels <= 0) return nullptr;
+  if (!m_ttfReady || face.file.empty() || size.pixels <= 0) return nullptr;
   // At SDL_ttf's 72 dpi a point is a pixel, so an em height is the point size itself.
   TTF_Font* font = TTF_OpenFontIndex(face.file.c_str(), size.pixels, face.index);
   if (!font || !size.cellHeight) return font;
@@ -117,10 +117,10 @@ TTF_Font* FontCache::Open(const FontFace& face, FontSize size) {
 TTF_Font* FontCache::Get(const std::u16string& family, FontSize size) {
   const FontFace& face = Resolve(family);
   auto key = std::make_tuple(face.file, face.index, size);
-  auto it = fonts_.find(key);
-  if (it != fonts_.end()) return it->second;
+  auto it = m_fonts.find(key);
+  if (it != m_fonts.end()) return it->second;
   TTF_Font* font = Open(face, size);
-  fonts_[key] = font;
+  m_fonts[key] = font;
   return font;
 }
 

@@ -48,10 +48,10 @@ class FontCache {
  private:
   TTF_Font* Open(const FontFace& face, FontSize size);
 
-  bool ttfReady_ = false;
-  _FcConfig* config_ = nullptr;
-  std::map<std::u16string, FontFace> faces_;
-  std::map<std::tuple<std::string, int, FontSize>, TTF_Font*> fonts_;
+  bool m_ttfReady = false;
+  _FcConfig* m_config = nullptr;
+  std::map<std::u16string, FontFace> m_faces;
+  std::map<std::tuple<std::string, int, FontSize>, TTF_Font*> m_fonts;
 };
 
 }  // namespace screen

@@ -66,7 +66,7 @@ std::vector<std::u16string> LayoutLines(TTF_Font* font, const std::u16string& te
 }
 
 void Painter::Fill(const SDL_Rect& r, Uint32 rgb) {
-  SDL_FillRect(target_, &r, SDL_MapRGB(target_->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+  SDL_FillRect(m_target, &r, SDL_MapRGB(m_target->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
 }
 
 void Painter::Frame(const SDL_Rect& r, Uint32 topLeft, Uint32 bottomRight) {
@@ -83,7 +83,7 @@ void Painter::Sunken(const SDL_Rect& r) {
 
 void Painter::Text(HWND hwnd, const std::vector<std::u16string>& lines, const SDL_Rect& box, int hAlign,
                    bool vCentre, Uint32 rgb) {
-  TTF_Font* font = fonts_.ForWindowFont(GetWindowFont(hwnd));
+  TTF_Font* font = m_fonts.ForWindowFont(GetWindowFont(hwnd));
   if (!font || lines.empty()) return;
   int skip = TTF_FontLineSkip(font);
   int total = static_cast<int>(lines.size() - 1) * skip + TTF_FontHeight(font);
@@ -94,7 +94,7 @@ void Painter::Text(HWND hwnd, const std::vector<std::u16string>& lines, const SD
       if (SDL_Surface* img = TTF_RenderUTF8_Blended(font, utf::ToUtf8(line).c_str(), c)) {
         int x = hAlign == 1 ? box.x + (box.w - img->w) / 2 : box.x;
         SDL_Rect dst{x, y, img->w, img->h};
-        SDL_BlitSurface(img, nullptr, target_, &dst);
+        SDL_BlitSurface(img, nullptr, m_target, &dst);
         SDL_FreeSurface(img);
       }
     }
@@ -145,7 +145,7 @@ void Painter::PaintStatic(HWND hwnd, const SDL_Rect& r) {
   DWORD style = GetWindowStyle(hwnd);
   Fill(r, colour::kFace);
   bool single = (style & SS_CENTERIMAGE) != 0;  // vertically centred text is one line
-  TTF_Font* font = fonts_.ForWindowFont(GetWindowFont(hwnd));
+  TTF_Font* font = m_fonts.ForWindowFont(GetWindowFont(hwnd));
   std::vector<std::u16string> lines = LayoutLines(font, GetWindowTextW(hwnd), single ? 0 : r.w);
   if (single && lines.size() > 1) lines.resize(1);
   Text(hwnd, lines, r, (style & 0x3u) == SS_CENTER ? 1 : 0, single,
@@ -170,7 +170,7 @@ void Painter::PaintWindow(HWND hwnd, int originX, int originY, const SDL_Rect& c
   SDL_Rect r{originX + wr.left, originY + wr.top, wr.Width(), wr.Height()};
   SDL_Rect visible;
   if (r.w <= 0 || r.h <= 0 || !SDL_IntersectRect(&clip, &r, &visible)) return;
-  SDL_SetClipRect(target_, &visible);
+  SDL_SetClipRect(m_target, &visible);
   switch (GetWindowKind(hwnd)) {
     case WindowKind::PushButton: PaintButton(hwnd, r, hwnd == pressed); break;
     case WindowKind::CheckBox: PaintCheckBox(hwnd, r, hwnd == pressed); break;
@@ -184,14 +184,14 @@ void Painter::PaintWindow(HWND hwnd, int originX, int originY, const SDL_Rect& c
 }
 
 void Painter::Paint(SDL_Surface* target, HWND pressed) {
-  target_ = target;
+  m_target = target;
   SDL_Rect all{0, 0, target->w, target->h};
   SDL_SetClipRect(target, nullptr);
   Fill(all, colour::kDesktop);
   for (HWND top : TopLevelZOrder())
     if (IsWindowVisible(top)) PaintWindow(top, 0, 0, all, pressed);
   SDL_SetClipRect(target, nullptr);
-  target_ = nullptr;
+  m_target = nullptr;
 }
 
 }  // namespace screen

@@ -31,7 +31,7 @@ std::vector<HWND> TopLevelZOrder();
 
 class Painter {
  public:
-  explicit Painter(FontCache& fonts) : fonts_(fonts) {}
+  explicit Painter(FontCache& fonts) : m_fonts(fonts) {}
   // The whole screen; `pressed` is drawn pushed in.
   void Paint(SDL_Surface* target, HWND pressed);
 
@@ -49,8 +49,8 @@ class Painter {
   void Text(HWND hwnd, const std::vector<std::u16string>& lines, const SDL_Rect& box, int hAlign, bool vCentre,
             Uint32 rgb);
 
-  FontCache& fonts_;
-  SDL_Surface* target_ = nullptr;
+  FontCache& m_fonts;
+  SDL_Surface* m_target = nullptr;
 };
 
 // Splits text at line breaks and, when width > 0, wraps it to that width (after spaces when

@@ -44,29 +44,29 @@ HWND HitTest(int x, int y) {
 }
 
 bool PointerTracker::Down(SDL_FingerID source, int x, int y) {
-  bool wasShown = inside_;
-  if (down_ && source != source_) return false;  // another finger while one is held
+  bool wasShown = m_inside;
+  if (m_down && source != m_source) return false;  // another finger while one is held
   // The same pointer pressing again means its release got lost: start over.
   HWND hit = HitTest(x, y);
-  down_ = true;
-  source_ = source;
-  target_ = hit;
-  inside_ = hit != 0;
-  return inside_ || wasShown;
+  m_down = true;
+  m_source = source;
+  m_target = hit;
+  m_inside = hit != 0;
+  return m_inside || wasShown;
 }
 
 bool PointerTracker::Move(SDL_FingerID source, int x, int y) {
-  if (!down_ || source != source_ || !target_) return false;
-  bool inside = HitTest(x, y) == target_;
-  if (inside == inside_) return false;
-  inside_ = inside;
+  if (!m_down || source != m_source || !m_target) return false;
+  bool inside = HitTest(x, y) == m_target;
+  if (inside == m_inside) return false;
+  m_inside = inside;
   return true;
 }
 
 bool PointerTracker::Up(SDL_FingerID source, int x, int y) {
-  if (!down_ || source != source_) return false;
-  HWND target = target_;
-  bool wasShown = inside_;
+  if (!m_down || source != m_source) return false;
+  HWND target = m_target;
+  bool wasShown = m_inside;
   Cancel();
   // The click may destroy windows or open a nested loop: our state is settled before it runs.
   if (target && IsWindow(target) && HitTest(x, y) == target) ClickControl(target);
@@ -74,10 +74,10 @@ bool PointerTracker::Up(SDL_FingerID source, int x, int y) {
 }
 
 void PointerTracker::Cancel() {
-  down_ = false;
-  source_ = 0;
-  target_ = 0;
-  inside_ = false;
+  m_down = false;
+  m_source = 0;
+  m_target = 0;
+  m_inside = false;
 }
 
 bool TranslateEvent(PointerTracker& tracker, const SDL_Event& e, int width, int height) {

@@ -21,13 +21,13 @@ class PointerTracker {
   bool Up(SDL_FingerID source, int x, int y);
   void Cancel();
   // The control drawn pushed in: pressed and the pointer still over it.
-  HWND Pressed() const { return inside_ ? target_ : 0; }
+  HWND Pressed() const { return m_inside ? m_target : 0; }
 
  private:
-  bool down_ = false;
-  SDL_FingerID source_ = 0;
-  HWND target_ = 0;
-  bool inside_ = false;
+  bool m_down = false;
+  SDL_FingerID m_source = 0;
+  HWND m_target = 0;
+  bool m_inside = false;
 };
 
 constexpr SDL_FingerID kMouseSource = -1;

@@ -12,15 +12,12 @@ struct ScreenOptions {
   bool fullscreen = false;        // the real display's size, borderless at 0,0
   bool headless = false;          // nothing shown; the program runs unseen
   std::string screenshotPath;     // set: no display; the first frame goes to this PNG, then the loop ends
+  int iconResource = 0;           // the program's icon group, for a front window that has none; 0: none
   // Observers, mainly for measurements and tests.
   std::function<void()> onFramePresented;
   // After the screenshot; when empty the screen posts WM_QUIT with exit code 0 (written) or 1.
   std::function<void(bool written, const std::string& why)> onScreenshot;
 };
-
-// Reads --screen WxH, --fullscreen, --headless and --screenshot FILE from argv[1..].
-// False and a one-line reason on anything else or a malformed value.
-bool ParseOptions(int argc, const char* const* argv, ScreenOptions* out, std::string* why);
 
 // Sets the screen size (GetSystemMetrics) and, with a display, opens the window and hooks into
 // the message loop: the display connection becomes a wait source, painting runs in the idle hook
@@ -31,7 +28,5 @@ bool IsOpen();
 
 // A software render of the current window state at the screen size; needs no display.
 bool RenderToPng(const std::string& path, std::string* why = nullptr);
-
-int FramesPresented();
 
 }  // namespace screen

@@ -21,36 +21,38 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace {
 
+constexpr int kBoxId = 200, kStatusId = 210, kButtonId = 211;
+
 class DisplayTest : public ScreenTest {
  protected:
   static void SetUpTestSuite() {
-    server_ = new XvfbServer;
-    if (!server_->Start("800x480x24", &startError_)) return;
-    setenv("DISPLAY", server_->display().c_str(), 1);
+    m_server = new XvfbServer;
+    if (!m_server->Start("800x480x24", &m_startError)) return;
+    setenv("DISPLAY", m_server->display().c_str(), 1);
   }
   static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
+    delete m_server;
+    m_server = nullptr;
   }
   void SetUp() override {
-    if (server_->display().empty()) GTEST_SKIP() << startError_;
+    if (m_server->display().empty()) GTEST_SKIP() << m_startError;
     ScreenTest::SetUp();
   }
 
   void OpenScreen(screen::ScreenOptions opts = {}) {
     opts.onFramePresented = [this] {
-      ++frames_;
-      PostMessageW(dialog_, WM_NULL, 0, 0);  // wakes the loop so RunLoop sees the frame
+      ++m_frames;
+      PostMessageW(m_dialog, WM_NULL, 0, 0);  // wakes the loop so RunLoop sees the frame
     };
     std::string why;
     ASSERT_TRUE(screen::Open(opts, &why)) << why;
   }
 
-  bool RunLoop(const std::function<bool()>& done, int ms) { return screen_test::RunLoopUntil(dialog_, done, ms); }
+  bool RunLoop(const std::function<bool()>& done, int ms) { return screen_test::RunLoopUntil(m_dialog, done, ms); }
 
   // Pixels that differ between the X server's screen and a software render of the same state.
   int DifferencesFromDisplay() {
-    std::vector<std::uint32_t> shown = ReadRootPixels(server_->display(), 800, 480);
+    std::vector<std::uint32_t> shown = ReadRootPixels(m_server->display(), 800, 480);
     if (shown.empty()) return -1;
     Frame f = Render(0);
     int diff = 0;
@@ -59,21 +61,23 @@ class DisplayTest : public ScreenTest {
     return diff;
   }
 
+  // A page like the setup dialog's: two boxes, a status line and a button.
   void AddPage() {
-    box_ = Add(WindowKind::CheckBox, WS_VISIBLE | BS_AUTOCHECKBOX, u"USB开启", {15, 16, 140, 30}, 1083);
-    Add(WindowKind::CheckBox, WS_VISIBLE | BS_AUTOCHECKBOX, u"USB关闭", {170, 16, 140, 30}, 1084);
-    Add(WindowKind::Static, WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE, u"设置成功,重启后生效", {540, 395, 260, 20}, 1019);
-    Add(WindowKind::PushButton, WS_VISIBLE, u"应用", {630, 430, 80, 40}, 1006);
+    m_box = Add(WindowKind::CheckBox, WS_VISIBLE | BS_AUTOCHECKBOX, u"USB开启", {15, 16, 140, 30}, kBoxId);
+    Add(WindowKind::CheckBox, WS_VISIBLE | BS_AUTOCHECKBOX, u"USB关闭", {170, 16, 140, 30}, kBoxId + 1);
+    Add(WindowKind::Static, WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE, u"设置成功,重启后生效", {540, 395, 260, 20},
+        kStatusId);
+    Add(WindowKind::PushButton, WS_VISIBLE, u"应用", {630, 430, 80, 40}, kButtonId);
   }
 
-  static XvfbServer* server_;
-  static std::string startError_;
-  int frames_ = 0;
-  HWND box_ = 0;
+  static XvfbServer* m_server;
+  static std::string m_startError;
+  int m_frames = 0;
+  HWND m_box = 0;
 };
 
-XvfbServer* DisplayTest::server_ = nullptr;
-std::string DisplayTest::startError_;
+XvfbServer* DisplayTest::m_server = nullptr;
+std::string DisplayTest::m_startError;
 
 TEST_F(DisplayTest, FullscreenShowsExactlyTheRenderedFrame) {
   screen::ScreenOptions opts;
@@ -83,7 +87,7 @@ TEST_F(DisplayTest, FullscreenShowsExactlyTheRenderedFrame) {
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
   AddPage();
-  ASSERT_TRUE(RunLoop([&] { return frames_ >= 1; }, 5000));
+  ASSERT_TRUE(RunLoop([&] { return m_frames >= 1; }, 5000));
   EXPECT_EQ(DifferencesFromDisplay(), 0);
 }
 
@@ -92,14 +96,14 @@ TEST_F(DisplayTest, ClickOnTheDisplayTogglesTheBoxAndRepaints) {
   opts.fullscreen = true;
   OpenScreen(opts);
   AddPage();
-  ASSERT_TRUE(RunLoop([&] { return frames_ >= 1; }, 5000));
-  int before = frames_;
+  ASSERT_TRUE(RunLoop([&] { return m_frames >= 1; }, 5000));
+  int before = m_frames;
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool not installed";
   // xdotool talks to the server; our events queue up there until the loop reads them.
   ASSERT_EQ(std::system("xdotool mousemove 20 30 click 1"), 0);
-  ASSERT_TRUE(RunLoop([&] { return SendMessageW(box_, BM_GETCHECK, 0, 0) == 1; }, 5000));
-  EXPECT_EQ(commands_, std::vector<int>{1083});
-  ASSERT_TRUE(RunLoop([&] { return frames_ > before; }, 5000));
+  ASSERT_TRUE(RunLoop([&] { return SendMessageW(m_box, BM_GETCHECK, 0, 0) == 1; }, 5000));
+  EXPECT_EQ(m_commands, std::vector<int>{kBoxId});
+  ASSERT_TRUE(RunLoop([&] { return m_frames > before; }, 5000));
   EXPECT_EQ(DifferencesFromDisplay(), 0);
 }
 
@@ -108,7 +112,7 @@ TEST_F(DisplayTest, IdleLoopBlocksYetWakesForOtherSources) {
   opts.fullscreen = true;
   OpenScreen(opts);
   AddPage();
-  ASSERT_TRUE(RunLoop([&] { return frames_ >= 1; }, 5000));
+  ASSERT_TRUE(RunLoop([&] { return m_frames >= 1; }, 5000));
   RunLoop([] { return false; }, 200);  // let the first map and expose settle
 
   int pipeFds[2];
@@ -124,7 +128,7 @@ TEST_F(DisplayTest, IdleLoopBlocksYetWakesForOtherSources) {
     if (write(pipeFds[1], "x", 1) != 1) return;
   });
 
-  int framesBefore = frames_;
+  int framesBefore = m_frames;
   rusage r0{}, r1{};
   getrusage(RUSAGE_SELF, &r0);
   RunLoop([] { return false; }, 1000);
@@ -137,7 +141,7 @@ TEST_F(DisplayTest, IdleLoopBlocksYetWakesForOtherSources) {
   auto us = [](const timeval& t) { return t.tv_sec * 1000000L + t.tv_usec; };
   long cpuUs = us(r1.ru_utime) - us(r0.ru_utime) + us(r1.ru_stime) - us(r0.ru_stime);
   EXPECT_LT(cpuUs, 20000) << "CPU while idle";
-  EXPECT_EQ(frames_, framesBefore) << "repainted without a change";
+  EXPECT_EQ(m_frames, framesBefore) << "repainted without a change";
   ASSERT_NE(woken, Clock::time_point{});
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(woken - written).count(), 100);
 }
@@ -150,7 +154,7 @@ TEST_F(DisplayTest, DesktopWindowHasTheRequestedSize) {
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 400);
   AddPage();
-  EXPECT_TRUE(RunLoop([&] { return frames_ >= 1; }, 5000));
+  EXPECT_TRUE(RunLoop([&] { return m_frames >= 1; }, 5000));
 }
 
 TEST(DisplayMissing, OpenFailsWithAOneLineReason) {

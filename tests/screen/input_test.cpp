@@ -37,20 +37,20 @@ class InputTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    box_ = Add(WindowKind::CheckBox, WS_VISIBLE | BS_AUTOCHECKBOX, u"开启", {10, 10, 100, 30}, 1);
+    m_box = Add(WindowKind::CheckBox, WS_VISIBLE | BS_AUTOCHECKBOX, u"开启", {10, 10, 100, 30}, 1);
     Add(WindowKind::CheckBox, WS_VISIBLE | WS_DISABLED | BS_AUTOCHECKBOX, u"禁用", {10, 50, 100, 30}, 2);
     Add(WindowKind::CheckBox, BS_AUTOCHECKBOX, u"隐藏", {10, 90, 100, 30}, 3);
     Add(WindowKind::PushButton, WS_VISIBLE, u"零", {10, 130, 0, 0}, 4);
-    button_ = Add(WindowKind::PushButton, WS_VISIBLE, u"应用", {200, 10, 80, 40}, 5);
+    m_button = Add(WindowKind::PushButton, WS_VISIBLE, u"应用", {200, 10, 80, 40}, 5);
     // A hidden box over the button and a label over part of it must not take its presses.
     Add(WindowKind::CheckBox, BS_AUTOCHECKBOX, u"盖", {200, 10, 80, 40}, 6);
     Add(WindowKind::Static, WS_VISIBLE, u"标", {260, 10, 40, 40}, 7);
     Add(WindowKind::PushButton, WS_VISIBLE, u"退出", {720, 440, 80, 40}, 8);  // the screen's corner
   }
-  void Feed(const SDL_Event& e) { screen::TranslateEvent(tracker_, e, kW, kH); }
+  void Feed(const SDL_Event& e) { screen::TranslateEvent(m_tracker, e, kW, kH); }
 
-  screen::PointerTracker tracker_;
-  HWND box_ = 0, button_ = 0;
+  screen::PointerTracker m_tracker;
+  HWND m_box = 0, m_button = 0;
 };
 
 struct PressCase {
@@ -67,13 +67,13 @@ TEST_P(PressReleaseTest, OnlyPressAndReleaseOnOneLiveControlClicks) {
   const PressCase& c = GetParam();
   for (bool touch : {false, true}) {
     SCOPED_TRACE(touch ? "touch" : "mouse");
-    commands_.clear();
-    SendMessageW(box_, BM_SETCHECK, BST_UNCHECKED, 0);
+    m_commands.clear();
+    SendMessageW(m_box, BM_SETCHECK, BST_UNCHECKED, 0);
     Feed(touch ? Finger(SDL_FINGERDOWN, c.downX, c.downY) : Mouse(SDL_MOUSEBUTTONDOWN, c.downX, c.downY));
     Feed(touch ? Finger(SDL_FINGERUP, c.upX, c.upY) : Mouse(SDL_MOUSEBUTTONUP, c.upX, c.upY));
-    EXPECT_EQ(commands_, c.clicked);
+    EXPECT_EQ(m_commands, c.clicked);
     bool boxClicked = !c.clicked.empty() && c.clicked[0] == 1;
-    EXPECT_EQ(SendMessageW(box_, BM_GETCHECK, 0, 0), boxClicked ? 1 : 0);
+    EXPECT_EQ(SendMessageW(m_box, BM_GETCHECK, 0, 0), boxClicked ? 1 : 0);
   }
 }
 
@@ -93,16 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(InputTest, PressedLookFollowsThePointerWhileHeld) {
-  EXPECT_TRUE(screen::TranslateEvent(tracker_, Mouse(SDL_MOUSEBUTTONDOWN, 210, 20), kW, kH));
-  EXPECT_EQ(tracker_.Pressed(), button_);
-  EXPECT_FALSE(screen::TranslateEvent(tracker_, Mouse(SDL_MOUSEMOTION, 215, 25), kW, kH));
-  EXPECT_TRUE(screen::TranslateEvent(tracker_, Mouse(SDL_MOUSEMOTION, 400, 300), kW, kH));
-  EXPECT_EQ(tracker_.Pressed(), 0u);
-  EXPECT_TRUE(screen::TranslateEvent(tracker_, Mouse(SDL_MOUSEMOTION, 220, 30), kW, kH));
-  EXPECT_EQ(tracker_.Pressed(), button_);
-  EXPECT_TRUE(screen::TranslateEvent(tracker_, Mouse(SDL_MOUSEBUTTONUP, 220, 30), kW, kH));
-  EXPECT_EQ(tracker_.Pressed(), 0u);
-  EXPECT_EQ(commands_, std::vector<int>{5});
+  EXPECT_TRUE(screen::TranslateEvent(m_tracker, Mouse(SDL_MOUSEBUTTONDOWN, 210, 20), kW, kH));
+  EXPECT_EQ(m_tracker.Pressed(), m_button);
+  EXPECT_FALSE(screen::TranslateEvent(m_tracker, Mouse(SDL_MOUSEMOTION, 215, 25), kW, kH));
+  EXPECT_TRUE(screen::TranslateEvent(m_tracker, Mouse(SDL_MOUSEMOTION, 400, 300), kW, kH));
+  EXPECT_EQ(m_tracker.Pressed(), 0u);
+  EXPECT_TRUE(screen::TranslateEvent(m_tracker, Mouse(SDL_MOUSEMOTION, 220, 30), kW, kH));
+  EXPECT_EQ(m_tracker.Pressed(), m_button);
+  EXPECT_TRUE(screen::TranslateEvent(m_tracker, Mouse(SDL_MOUSEBUTTONUP, 220, 30), kW, kH));
+  EXPECT_EQ(m_tracker.Pressed(), 0u);
+  EXPECT_EQ(m_commands, std::vector<int>{5});
 }
 
 TEST_F(InputTest, TouchWithSynthesisedMouseEventsClicksOnce) {
@@ -111,40 +111,40 @@ TEST_F(InputTest, TouchWithSynthesisedMouseEventsClicksOnce) {
   Feed(Mouse(SDL_MOUSEBUTTONDOWN, 20, 20, SDL_TOUCH_MOUSEID));
   Feed(Finger(SDL_FINGERUP, 20, 20));
   Feed(Mouse(SDL_MOUSEBUTTONUP, 20, 20, SDL_TOUCH_MOUSEID));
-  EXPECT_EQ(commands_, std::vector<int>{1});
-  EXPECT_EQ(SendMessageW(box_, BM_GETCHECK, 0, 0), 1);
+  EXPECT_EQ(m_commands, std::vector<int>{1});
+  EXPECT_EQ(SendMessageW(m_box, BM_GETCHECK, 0, 0), 1);
 }
 
 TEST_F(InputTest, OtherPointersAndButtonsDoNotInterfere) {
   Feed(Mouse(SDL_MOUSEBUTTONDOWN, 20, 20, 0, SDL_BUTTON_RIGHT));
   Feed(Mouse(SDL_MOUSEBUTTONUP, 20, 20, 0, SDL_BUTTON_RIGHT));
-  EXPECT_TRUE(commands_.empty());
+  EXPECT_TRUE(m_commands.empty());
 
   // A second finger while the first is held neither presses nor releases anything.
   Feed(Finger(SDL_FINGERDOWN, 20, 20, 1));
   Feed(Finger(SDL_FINGERDOWN, 210, 20, 2));
   Feed(Finger(SDL_FINGERUP, 210, 20, 2));
-  EXPECT_EQ(tracker_.Pressed(), box_);
+  EXPECT_EQ(m_tracker.Pressed(), m_box);
   Feed(Finger(SDL_FINGERUP, 20, 20, 1));
-  EXPECT_EQ(commands_, std::vector<int>{1});
+  EXPECT_EQ(m_commands, std::vector<int>{1});
 }
 
 TEST_F(InputTest, LostReleaseDoesNotWedgeThePointer) {
   Feed(Mouse(SDL_MOUSEBUTTONDOWN, 20, 20));
   Feed(Mouse(SDL_MOUSEBUTTONDOWN, 210, 20));  // the release of the first press never came
   Feed(Mouse(SDL_MOUSEBUTTONUP, 210, 20));
-  EXPECT_EQ(commands_, std::vector<int>{5});
+  EXPECT_EQ(m_commands, std::vector<int>{5});
 }
 
 TEST_F(InputTest, ControlChangedWhileHeldIsNotClicked) {
   for (auto change : {+[](HWND h) { ShowWindow(h, SW_HIDE); }, +[](HWND h) { EnableWindow(h, FALSE); },
                       +[](HWND h) { DestroyWindow(h); }}) {
     HWND b = Add(WindowKind::PushButton, WS_VISIBLE, u"临时", {400, 400, 80, 40}, 9);
-    commands_.clear();
+    m_commands.clear();
     Feed(Mouse(SDL_MOUSEBUTTONDOWN, 410, 410));
     change(b);
     Feed(Mouse(SDL_MOUSEBUTTONUP, 410, 410));
-    EXPECT_TRUE(commands_.empty());
+    EXPECT_TRUE(m_commands.empty());
     if (IsWindow(b)) DestroyWindow(b);
   }
 }
@@ -152,18 +152,18 @@ TEST_F(InputTest, ControlChangedWhileHeldIsNotClicked) {
 TEST_F(InputTest, OnlyTheTopWindowUnderThePointerTakesPresses) {
   HWND top = CreateWindowExW(WindowKind::Dialog, WS_POPUP | WS_VISIBLE, 0, u"", 0, 0, 150, 150, 0, 0, nullptr);
   EXPECT_EQ(screen::HitTest(20, 20), 0u);     // covered box
-  EXPECT_EQ(screen::HitTest(210, 20), button_);  // outside the cover
+  EXPECT_EQ(screen::HitTest(210, 20), m_button);  // outside the cover
   EnableWindow(top, FALSE);
   EXPECT_EQ(screen::HitTest(20, 20), 0u);  // a disabled window still covers
   ShowWindow(top, SW_HIDE);
-  EXPECT_EQ(screen::HitTest(20, 20), box_);
+  EXPECT_EQ(screen::HitTest(20, 20), m_box);
 
   // Nested: a control inside a child panel, in the panel's coordinates.
-  HWND panel = CreateWindowExW(WindowKind::Generic, WS_CHILD | WS_VISIBLE, 0, u"", 300, 200, 200, 100, dialog_, 60,
+  HWND panel = CreateWindowExW(WindowKind::Generic, WS_CHILD | WS_VISIBLE, 0, u"", 300, 200, 200, 100, m_dialog, 60,
                                nullptr);
   HWND inner = Add(WindowKind::CheckBox, WS_VISIBLE | BS_AUTOCHECKBOX, u"内", {10, 10, 80, 30}, 61, panel);
   EXPECT_EQ(screen::HitTest(315, 215), inner);
-  EXPECT_EQ(screen::HitTest(15, 15), box_);
+  EXPECT_EQ(screen::HitTest(15, 15), m_box);
 }
 
 }  // namespace

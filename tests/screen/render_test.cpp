@@ -19,21 +19,21 @@ bool NotFace(Uint32 px) { return px != kFace; }
 
 class RenderTest : public ScreenTest {};
 
-void CheckDlgButtonForTest(HWND dialog) { SendMessageW(GetDlgItem(dialog, 1006), BM_SETCHECK, BST_CHECKED, 0); }
+constexpr int kTemplateBoxId = 300;
 
 TEST_F(RenderTest, TahomaResolvesToTheChineseFace) {
   const screen::FontFace& face = screen::Fonts().Resolve(u"Tahoma");
   EXPECT_TRUE(face.coversChinese) << face.file;
   EXPECT_NE(face.file.find("wqy-microhei"), std::string::npos) << face.file;
   EXPECT_EQ(screen::Fonts().Resolve(u"System").file, face.file);
-  TTF_Font* font = screen::Fonts().ForWindowFont(font_);
+  TTF_Font* font = screen::Fonts().ForWindowFont(m_font);
   ASSERT_NE(font, nullptr);
   for (char32_t c : U"中文测试应用退出设置成功") EXPECT_TRUE(c == 0 || TTF_GlyphIsProvided32(font, c)) << int(c);
 }
 
 TEST_F(RenderTest, FontHeightsFollowTheWindowFont) {
   // CreateFont height 20 is a cell height; template fonts are points at 96 dpi (em heights).
-  TTF_Font* dialogFont = screen::Fonts().ForWindowFont(font_);
+  TTF_Font* dialogFont = screen::Fonts().ForWindowFont(m_font);
   ASSERT_NE(dialogFont, nullptr);
   EXPECT_NEAR(TTF_FontHeight(dialogFont), 20, 1);
   std::u16string family;
@@ -75,7 +75,7 @@ TEST_F(RenderTest, HiddenAndZeroSizeControlsLeaveTheFaceUntouched) {
 }
 
 TEST_F(RenderTest, ChildrenOfAHiddenParentAreNotDrawn) {
-  HWND panel = CreateWindowExW(WindowKind::Generic, WS_CHILD, 0, u"", 300, 300, 200, 100, dialog_, 50, nullptr);
+  HWND panel = CreateWindowExW(WindowKind::Generic, WS_CHILD, 0, u"", 300, 300, 200, 100, m_dialog, 50, nullptr);
   Add(WindowKind::Static, WS_VISIBLE, u"里面", {10, 10, 100, 30}, 51, panel);
   Frame f = Render();
   EXPECT_EQ(CountIf(f.get(), {300, 300, 200, 100}, NotFace), 0);
@@ -189,7 +189,7 @@ TEST_F(RenderTest, UpperWindowsCoverLowerOnesAndTopmostStaysOnTop) {
   EXPECT_EQ(CountIf(covered.get(), r, NotFace), 0);
 
   // A topmost window stays above one created after it.
-  SetWindowPos(dialog_, HWND_TOPMOST, 0, 0, 800, 480, SWP_SHOWWINDOW);
+  SetWindowPos(m_dialog, HWND_TOPMOST, 0, 0, 800, 480, SWP_SHOWWINDOW);
   CreateWindowExW(WindowKind::Generic, WS_POPUP | WS_VISIBLE, 0, u"", 150, 150, 300, 200, 0, 0, nullptr);
   Frame front = Render();
   EXPECT_GT(CountIf(front.get(), r, IsDark), 0);
@@ -224,7 +224,7 @@ TEST_F(RenderTest, ScreenshotIsThePngOfTheFrame) {
 TEST_F(RenderTest, ScreenshotModeWritesTheFirstFrameAndEndsTheLoop) {
   static const DialogTemplate tmpl{
       4242, WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, u"System", 8, 0, 0, 100, 60,
-      {{1006, ControlKind::CheckBox, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, u"中文测试", 10, 10, 80, 12}}};
+      {{kTemplateBoxId, ControlKind::CheckBox, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, u"中文测试", 10, 10, 80, 12}}};
   RegisterDialogTemplate(&tmpl);
   std::string path = ::testing::TempDir() + "screen_shot_test_" + std::to_string(getpid()) + ".png";
   screen::ScreenOptions opts;
@@ -238,7 +238,7 @@ TEST_F(RenderTest, ScreenshotModeWritesTheFirstFrameAndEndsTheLoop) {
   DialogBoxParamW(4242, 0, [&](HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_INITDIALOG) {
       ++inits;
-      CheckDlgButtonForTest(h);
+      SendMessageW(GetDlgItem(h, kTemplateBoxId), BM_SETCHECK, BST_CHECKED, 0);
     }
     return DefWindowProcW(h, m, w, l);
   });

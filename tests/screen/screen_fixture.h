@@ -74,11 +74,11 @@ class ScreenTest : public ::testing::Test {
   void SetUp() override {
     ResetWindowSystem();
     SetScreenSize(800, 480);
-    font_ = CreateFontW(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+    m_font = CreateFontW(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                         CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, u"Tahoma");
-    dialog_ = CreateWindowExW(WindowKind::Dialog, WS_POPUP | WS_VISIBLE, 0, u"Test", 0, 0, 800, 480, 0, 0,
+    m_dialog = CreateWindowExW(WindowKind::Dialog, WS_POPUP | WS_VISIBLE, 0, u"Test", 0, 0, 800, 480, 0, 0,
                               [this](HWND h, UINT m, WPARAM w, LPARAM l) {
-                                if (m == WM_COMMAND) commands_.push_back(LOWORD(w));
+                                if (m == WM_COMMAND) m_commands.push_back(LOWORD(w));
                                 return DefWindowProcW(h, m, w, l);
                               });
   }
@@ -88,15 +88,15 @@ class ScreenTest : public ::testing::Test {
   }
 
   HWND Add(WindowKind kind, DWORD style, const std::u16string& text, Region r, int id = 100, HWND parent = 0) {
-    HWND h = CreateWindowExW(kind, WS_CHILD | style, 0, text, r.x, r.y, r.w, r.h, parent ? parent : dialog_, id,
+    HWND h = CreateWindowExW(kind, WS_CHILD | style, 0, text, r.x, r.y, r.w, r.h, parent ? parent : m_dialog, id,
                              nullptr);
-    SendMessageW(h, WM_SETFONT, font_, TRUE);
+    SendMessageW(h, WM_SETFONT, m_font, TRUE);
     return h;
   }
 
-  HFONT font_ = 0;
-  HWND dialog_ = 0;
-  std::vector<int> commands_;
+  HFONT m_font = 0;
+  HWND m_dialog = 0;
+  std::vector<int> m_commands;
 };
 
 }  // namespace screen_test

@@ -22,9 +22,9 @@ class XvfbServer {
   bool Start(const std::string& geometry, std::string* why) {
     int fds[2];
     if (pipe(fds) != 0) return Fail(why, "pipe failed");
-    pid_ = fork();
-    if (pid_ < 0) return Fail(why, "fork failed");
-    if (pid_ == 0) {
+    m_pid = fork();
+    if (m_pid < 0) return Fail(why, "fork failed");
+    if (m_pid == 0) {
       close(fds[0]);
       int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
@@ -46,20 +46,20 @@ class XvfbServer {
       Stop();
       return Fail(why, "Xvfb did not start (is it installed?)");
     }
-    display_ = ":" + number;
+    m_display = ":" + number;
     return true;
   }
 
   void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGTERM);
     int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
   }
 
-  const std::string& display() const { return display_; }
-  pid_t pid() const { return pid_; }
+  const std::string& display() const { return m_display; }
+  pid_t pid() const { return m_pid; }
 
  private:
   static bool Fail(std::string* why, const char* reason) {
@@ -67,8 +67,8 @@ class XvfbServer {
     return false;
   }
 
-  pid_t pid_ = -1;
-  std::string display_;
+  pid_t m_pid = -1;
+  std::string m_display;
 };
 
 }  // namespace screen_test

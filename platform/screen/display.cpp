@@ -1,0 +1,185 @@
+#include "platform/screen/display.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/base/utf.h"
+#include "platform/screen/icon_surface.h"
+#include "platform/screen/painter.h"
+#include "platform/screen/pointer.h"
+#include "platform/screen/render.h"
+
+namespace screen {
+
+namespace {
+
+// Enough rounds for a click that repaints and the events that painting itself pulls in.
+constexpr int kMaxIdleRounds = 64;
+
+struct Display {
+  ScreenOptions options;
+  int width = 0, height = 0;
+  SDL_Window* window = nullptr;
+  int fd = -1;
+  bool dirty = true;
+  PointerTracker pointer;
+  HICON icon = 0;
+  std::u16string title;
+  bool titleSet = false;
+};
+
+// A click may close the screen while its events are handled, so every step looks it up afresh.
+std::unique_ptr<Display>& Current() {
+  static std::unique_ptr<Display> display;
+  return display;
+}
+
+// The window the user is looking at: the topmost visible top-level one.
+HWND FrontWindow() {
+  std::vector<HWND> order = TopLevelZOrder();
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if (IsWindowVisible(*it)) return *it;
+  return 0;
+}
+
+void UpdateWindowDecoration(Display& d) {
+  HWND front = FrontWindow();
+  if (!front) return;
+  std::u16string title = GetWindowTextW(front);
+  if (!d.titleSet || title != d.title) {
+    d.title = title;
+    d.titleSet = true;
+    SDL_SetWindowTitle(d.window, utf::ToUtf8(title).c_str());
+  }
+  HICON icon = GetWindowIcon(front, ICON_BIG);
+  if (!icon && d.options.iconResource != 0) icon = LoadIconW(GetModuleInstance(), d.options.iconResource);
+  if (icon && icon != d.icon) {
+    d.icon = icon;
+    if (SurfacePtr s = IconSurface(icon)) SDL_SetWindowIcon(d.window, s.get());
+  }
+}
+
+void Present(Display& d) {
+  d.dirty = false;
+  SDL_Surface* target = SDL_GetWindowSurface(d.window);
+  if (!target) return;
+  // Painted on our own RGB888 frame, the same path as a screenshot, so both show the same pixels.
+  SurfacePtr frame(RenderFrame(d.pointer.Pressed()));
+  if (!frame) return;
+  UpdateWindowDecoration(d);
+  SDL_BlitSurface(frame.get(), nullptr, target, nullptr);
+  SDL_UpdateWindowSurface(d.window);
+  if (d.options.onFramePresented) d.options.onFramePresented();
+}
+
+// Handles every event SDL has or Xlib has buffered. True when there was any.
+bool DrainEvents(Display& d) {
+  bool any = false;
+  SDL_PumpEvents();
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    any = true;
+    if (e.type == SDL_QUIT) {
+      PostQuitMessage(0);  // the window was closed: every modal loop ends
+    } else if (e.type == SDL_WINDOWEVENT) {
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          e.window.event == SDL_WINDOWEVENT_RESTORED)
+        d.dirty = true;
+    } else if (TranslateEvent(d.pointer, e, d.width, d.height)) {
+      d.dirty = true;
+    }
+    if (!Current()) return any;  // a click closed the screen
+    SDL_PumpEvents();
+  }
+  return any;
+}
+
+void OnIdle() {
+  for (int round = 0; round < kMaxIdleRounds; ++round) {
+    Display* d = Current().get();
+    if (!d) return;
+    if (d->dirty) Present(*d);
+    // Painting talks to the X server, which may leave events in Xlib's buffer where poll cannot
+    // see them: drain after the last paint, before the loop blocks.
+    bool events = DrainEvents(*d);
+    if (!Current() || (!events && !Current()->dirty)) return;
+  }
+}
+
+bool FailAndQuitVideo(std::string* why, const std::string& reason) {
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (why) *why = reason;
+  return false;
+}
+
+}  // namespace
+
+bool OpenDisplay(const ScreenOptions& options, std::string* why) {
+  auto d = std::make_unique<Display>();
+  d->options = options;
+  d->width = options.width;
+  d->height = options.height;
+
+  // Ctrl-C should end the process as usual, not become a window-close event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window surface straight through X (no OpenGL texture behind it): no GL driver to load,
+  // and the pixels on the display are exactly those of the frame.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (why) *why = std::string("no display: ") + SDL_GetError();
+    return false;
+  }
+  Uint32 flags = SDL_WINDOW_SHOWN;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  if (options.fullscreen) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(0, &bounds) != 0)
+      return FailAndQuitVideo(why, std::string("no display size: ") + SDL_GetError());
+    // Borderless at the origin rather than a fullscreen mode: no mode switch, first frame sooner.
+    d->width = bounds.w;
+    d->height = bounds.h;
+    x = bounds.x;
+    y = bounds.y;
+    flags |= SDL_WINDOW_BORDERLESS;
+  }
+  d->window = SDL_CreateWindow("", x, y, d->width, d->height, flags);
+  if (!d->window) return FailAndQuitVideo(why, std::string("cannot open a window: ") + SDL_GetError());
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(d->window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    SDL_DestroyWindow(d->window);
+    return FailAndQuitVideo(why, "only an X11 display is supported");
+  }
+  // No text entry here; keeps input-method connections from being set up.
+  SDL_StopTextInput();
+  d->fd = ConnectionNumber(info.info.x11.display);
+  SetScreenSize(d->width, d->height);
+  Current() = std::move(d);
+  AddWaitSource(Current()->fd, [] {
+    if (Display* cur = Current().get()) DrainEvents(*cur);
+  });
+  SetChangeListener([](HWND) {
+    if (Display* cur = Current().get()) cur->dirty = true;
+  });
+  SetIdleHook(OnIdle);
+  return true;
+}
+
+void CloseDisplay() {
+  std::unique_ptr<Display> d = std::move(Current());
+  if (!d) return;
+  SetIdleHook(nullptr);
+  SetChangeListener(nullptr);
+  RemoveWaitSource(d->fd);
+  SDL_DestroyWindow(d->window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool DisplayIsOpen() { return Current() != nullptr; }
+
+HWND DisplayPressed() { return Current() ? Current()->pointer.Pressed() : 0; }
+
+}  // namespace screen

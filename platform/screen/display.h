@@ -1,0 +1,19 @@
+// Inside the screen: the desktop or full-screen SDL window and its events.
+#pragma once
+
+#include <string>
+
+#include "platform/screen/screen.h"
+#include "platform/win/win.h"
+
+namespace screen {
+
+// Opens the window, sets the screen size and hooks into the message loop. False and a reason
+// when no X11 display can be reached; then nothing is left open.
+bool OpenDisplay(const ScreenOptions& options, std::string* why);
+void CloseDisplay();
+bool DisplayIsOpen();
+// The control under a held pointer; 0 when none or closed.
+HWND DisplayPressed();
+
+}  // namespace screen

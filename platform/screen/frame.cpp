@@ -1,0 +1,44 @@
+#include <memory>
+#include <string>
+
+#include "platform/screen/painter.h"
+#include "platform/screen/png_writer.h"
+#include "platform/screen/render.h"
+#include "platform/screen/screen.h"
+
+namespace screen {
+
+namespace {
+
+std::unique_ptr<FontCache>& FontSlot() {
+  static std::unique_ptr<FontCache> fonts;
+  return fonts;
+}
+
+}  // namespace
+
+FontCache& Fonts() {
+  if (!FontSlot()) FontSlot() = std::make_unique<FontCache>();
+  return *FontSlot();
+}
+
+void ReleaseFonts() { FontSlot().reset(); }
+
+SDL_Surface* RenderFrame(HWND pressed) {
+  SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, GetSystemMetrics(SM_CXSCREEN),
+                                                      GetSystemMetrics(SM_CYSCREEN), 32, SDL_PIXELFORMAT_RGB888);
+  if (!frame) return nullptr;
+  Painter(Fonts()).Paint(frame, pressed);
+  return frame;
+}
+
+bool RenderToPng(const std::string& path, std::string* why) {
+  SurfacePtr frame(RenderFrame(PressedControl()));
+  if (!frame) {
+    if (why) *why = "out of memory";
+    return false;
+  }
+  return WritePng(frame.get(), path, why);
+}
+
+}  // namespace screen
