@@ -1,38 +1,23 @@
-// Records, device paths and file-layer doubles shared by the store's tests.
+// Device paths and a recording file layer for the store's tests.
 #pragma once
 
 #include "platform/base/utf.h"
 #include "platform/fs/file_ops.h"
 #include "settings/settings_record.h"
+#include "tests/support/settings_record.h"
 
-#include <cstdint>
-#include <initializer_list>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace settings_test {
 
+using test_support::Bytes;
+using test_support::Damaged;
+using test_support::MakeRecord;
+using test_support::ToBytes;
+
 inline const CString kIni = u"\\NandFlash\\VAQFuns\\Settings.ini";
 inline const CString kBak = u"\\NandFlash\\VAQFuns\\Settings.ini.bak";
-
-using Bytes = std::vector<std::uint8_t>;
-
-// A record with every option byte at fill, some overridden, and a valid checksum.
-inline SettingsRecord MakeRecord(BYTE fill, std::initializer_list<std::pair<size_t, BYTE>> set = {}) {
-  SettingsRecord r{};
-  r.fill(fill);
-  for (auto [i, v] : set) r[i] = v;
-  r[CHECKSUM_OFFSET] = ChecksumOf(r);
-  return r;
-}
-
-inline SettingsRecord Damaged(SettingsRecord r) {
-  r[CHECKSUM_OFFSET] = static_cast<BYTE>(r[CHECKSUM_OFFSET] + 1);
-  return r;
-}
-
-inline Bytes ToBytes(const SettingsRecord& r) { return Bytes(r.begin(), r.end()); }
 
 // What the store holds after loading a copy: byte 40 is always cleared.
 inline SettingsRecord AsLoaded(SettingsRecord r) {

@@ -3,23 +3,30 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "dlltest.XXXXXX").string();
-    if (mkdtemp(tmpl.data())) path_ = tmpl;
+  // The name shows in /tmp which suite left a folder behind after a crash.
+  explicit TempDir(const std::string& prefix = "funsetup-test") {
+    std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + ".XXXXXX")).string();
+    // A test running in "" would scatter files through the current folder.
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed for " + tmpl);
+    m_path = tmpl;
   }
   ~TempDir() {
     std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(m_path, ec);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
+
+  const std::filesystem::path& path() const { return m_path; }
+  std::string str() const { return m_path.string(); }
+  // A path inside the folder: dir / "NandFlash/VAQFuns".
+  std::filesystem::path operator/(const std::filesystem::path& rel) const { return m_path / rel; }
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path m_path;
 };
