@@ -76,6 +76,11 @@ bool ReadCopy(fs::IFileOps& files, const CString& path, SettingsRecord& into) {
 
 }  // namespace
 
+SettingsLocation LocateSettings(fs::IFileOps& files) {
+  const CString folder = files.Exists(VAQ_FLASH) ? VAQ_FLASH_FOLDER : NAND_FLASH_FOLDER;
+  return {folder, folder + FILE_NAME, folder + BAK_FILE_NAME};
+}
+
 CSettingsFile::CSettingsFile() : m_pFiles(&fs::DefaultFileOps()) { Construct(); }
 
 CSettingsFile::CSettingsFile(fs::IFileOps& files) : m_pFiles(&files) { Construct(); }
@@ -84,10 +89,10 @@ CSettingsFile::~CSettingsFile() = default;
 
 void CSettingsFile::Construct() {
   m_Record.fill(1);
-  const CString folder = m_pFiles->Exists(VAQ_FLASH) ? VAQ_FLASH_FOLDER : NAND_FLASH_FOLDER;
-  m_strFile = folder + FILE_NAME;
-  m_strBakFile = folder + BAK_FILE_NAME;
-  if (!m_pFiles->Exists(folder)) m_pFiles->CreateFolder(folder);
+  const SettingsLocation where = LocateSettings(*m_pFiles);
+  m_strFile = where.file;
+  m_strBakFile = where.bakFile;
+  if (!m_pFiles->Exists(where.folder)) m_pFiles->CreateFolder(where.folder);
   m_bLoaded = Load();
   m_Record[OPT_BYTE40] = 0;
 }

@@ -6,6 +6,15 @@
 #include "platform/fs/file_ops.h"
 #include "settings/settings_record.h"
 
+// Where the two copies live: \VAQFlash\VAQFuns when the unit has \VAQFlash,
+// else \NandFlash\VAQFuns. The store and the inspector both ask here.
+struct SettingsLocation {
+  CString folder;
+  CString file;     // Settings.ini
+  CString bakFile;  // Settings.ini.bak
+};
+SettingsLocation LocateSettings(fs::IFileOps& files);
+
 class CSettingsFile {
  public:
   CSettingsFile();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,6 +118,37 @@ TEST_F(Store, PrefersVaqFlashWhenItExists) {
   EXPECT_TRUE(Get(Host("VAQFlash/VAQFuns/Settings.ini")).has_value());
   EXPECT_FALSE(Get(IniHost()).has_value());
 }
+
+struct LocationCase {
+  const char* name;
+  std::function<void(const std::string& vaqFlash)> plant;  // puts something at \VAQFlash, or nothing
+  const char16_t* folder;
+};
+
+// Anything at \VAQFlash counts, as the unit's file system would report it.
+const LocationCase kLocationCases[] = {
+    {"NoVaqFlash", [](const std::string&) {}, u"\\NandFlash\\VAQFuns"},
+    {"VaqFlashFolder", [](const std::string& p) { std::filesystem::create_directory(p); }, u"\\VAQFlash\\VAQFuns"},
+    {"VaqFlashFile", [](const std::string& p) { test_support::WriteHostFile(p, {}); }, u"\\VAQFlash\\VAQFuns"},
+    {"VaqFlashDanglingLink", [](const std::string& p) { std::filesystem::create_symlink(p + ".gone", p); },
+     u"\\VAQFlash\\VAQFuns"},
+};
+
+void PrintTo(const LocationCase& c, std::ostream* os) { *os << c.name; }
+
+class Location : public DiskRoot, public ::testing::WithParamInterface<LocationCase> {};
+
+TEST_P(Location, FolderAndBothNamesFollowFromVaqFlash) {
+  GetParam().plant(Host("VAQFlash"));
+  const SettingsLocation where = LocateSettings(fs::DefaultFileOps());
+  const CString folder = GetParam().folder;
+  EXPECT_EQ(where.folder, folder);
+  EXPECT_EQ(where.file, folder + u"\\Settings.ini");
+  EXPECT_EQ(where.bakFile, folder + u"\\Settings.ini.bak");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, Location, ::testing::ValuesIn(kLocationCases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Store, ChecksumOfAllOnesIs85) {
   std::filesystem::create_directories(Host("NandFlash/VAQFuns"));

@@ -6,6 +6,7 @@
 #include "platform/fs/durable_file.h"
 #include "platform/fs/sys_calls.h"
 #include "settings/option_catalogue.h"
+#include "settings/settings_file.h"
 
 #include <cstdio>
 #include <string>
@@ -76,11 +77,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   fs::SetDeviceRoot(root);
-  // The same folder choice as the store makes.
-  fs::NodeKind kind{};
-  const bool vaq = fs::SystemCalls().Lstat(fs::HostPath(u"\\VAQFlash"), kind) == 0;
-  const std::u16string folder = vaq ? u"\\VAQFlash\\VAQFuns" : u"\\NandFlash\\VAQFuns";
-  Print(folder + u"\\Settings.ini");
-  Print(folder + u"\\Settings.ini.bak");
+  const SettingsLocation where = LocateSettings(fs::DefaultFileOps());
+  Print(where.file);
+  Print(where.bakFile);
   return 0;
 }
