@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "platform/afx/control_table.h"
-#include "platform/dll/codepage.h"
 #include "platform/dll/dll.h"
+#include "platform/text/codepage.h"
 #include "res/texts.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/dll/codepage.h"
+#include "platform/text/codepage.h"
 
 #include <iconv.h>
 
@@ -16,17 +16,17 @@ namespace {
 // glibc's CP936 table is the same as the unit's, including 0x80 for the euro sign.
 class Gbk {
  public:
-  Gbk() : cd_(iconv_open("CP936", "UTF-32LE")) {}
+  Gbk() : m_cd(iconv_open("CP936", "UTF-32LE")) {}
   ~Gbk() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    if (m_cd != reinterpret_cast<iconv_t>(-1)) iconv_close(m_cd);
   }
   Gbk(const Gbk&) = delete;
   Gbk& operator=(const Gbk&) = delete;
 
   // Bytes for one character, or nothing when the table has none.
   std::optional<std::string> Encode(char32_t c) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::lock_guard lock(mutex_);
+    if (m_cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::lock_guard lock(m_mutex);
     unsigned char in[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
                            static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
     char buf[8];
@@ -34,15 +34,15 @@ class Gbk {
     size_t inLeft = sizeof in;
     char* outp = buf;
     size_t outLeft = sizeof buf;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd_, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+    iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(m_cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
       return std::nullopt;
     return std::string(buf, static_cast<size_t>(outp - buf));
   }
 
  private:
-  iconv_t cd_;
-  std::mutex mutex_;
+  iconv_t m_cd;
+  std::mutex m_mutex;
 };
 
 Gbk& GbkTable() {

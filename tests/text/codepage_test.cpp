@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dll/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace {
 
