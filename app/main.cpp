@@ -7,6 +7,7 @@
 
 #include "app/host_options.h"
 #include "app/setup_app.h"
+#include "peers/areacode/areacode.h"
 #include "platform/bus/bus.h"
 #include "platform/dll/dll.h"
 #include "platform/fs/device_path.h"
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
   options->root = std::filesystem::absolute(options->root).lexically_normal().string();
   fs::SetDeviceRoot(options->root);
   // The AreaCode library keeps its number under the same device root.
-  setenv("FUNSETUP_DEVICE_ROOT", fs::DeviceRoot().c_str(), 1);
+  setenv(areacode::kRootEnv, fs::DeviceRoot().c_str(), 1);
   if (!options->libDir.empty()) dll::SetLibraryFolder(options->libDir);
   SetScreenSize(options->screenWidth, options->screenHeight);
   res::RegisterResources();

@@ -40,7 +40,7 @@ bool IsValidNumber(const char* text, int length) {
 AREACODE_EXPORT int SetAreaCode(const char* text, int length) {
   if (!IsValidNumber(text, length)) return 0;
   std::string_view number(text, static_cast<size_t>(length));
-  return areacode::StoreNumber(std::getenv(AREACODE_ROOT_ENV), number) ? 1 : 0;
+  return areacode::StoreNumber(std::getenv(areacode::kRootEnv), number) ? 1 : 0;
 }
 
 #endif

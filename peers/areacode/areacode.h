@@ -2,10 +2,14 @@
 // the device, in <device root>/NandFlash/AreaCode/MachineNo.txt.
 #pragma once
 
-// The host process names its device root here before loading the library.
-#define AREACODE_ROOT_ENV "FUNSETUP_DEVICE_ROOT"
-#define AREACODE_FOLDER "NandFlash/AreaCode"
-#define AREACODE_FILE "MachineNo.txt"
+namespace areacode {
+// The host process names its device root in this environment variable before
+// loading the library; this header is the one place that spells it.
+inline constexpr char kRootEnv[] = "FUNSETUP_DEVICE_ROOT";
+// Below the device root.
+inline constexpr char kFolder[] = "NandFlash/AreaCode";
+inline constexpr char kFile[] = "MachineNo.txt";
+}  // namespace areacode
 
 extern "C" {
 // text: 1 to 8 characters of 0-9 and A-Z, NUL-terminated; length: its byte

@@ -14,25 +14,25 @@ namespace {
 
 class Fd {
  public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
+  explicit Fd(int fd = -1) : m_fd(fd) {}
   ~Fd() {
-    if (fd_ >= 0) close(fd_);
+    if (m_fd >= 0) close(m_fd);
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   Fd& operator=(Fd&& o) noexcept {
     if (this != &o) {
-      if (fd_ >= 0) close(fd_);
-      fd_ = o.fd_;
-      o.fd_ = -1;
+      if (m_fd >= 0) close(m_fd);
+      m_fd = o.m_fd;
+      o.m_fd = -1;
     }
     return *this;
   }
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
+  int get() const { return m_fd; }
+  bool ok() const { return m_fd >= 0; }
 
  private:
-  int fd_;
+  int m_fd;
 };
 
 // Opens (creating if needed) one folder level below parent; a link there is refused.
@@ -57,7 +57,7 @@ bool StoreNumber(const char* root, std::string_view number) {
   if (!root || root[0] != '/') return false;
   // The root itself is the operator's choice and may be a link.
   Fd dir(open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  std::string folder = AREACODE_FOLDER;
+  const std::string folder = kFolder;
   for (size_t start = 0; dir.ok() && start < folder.size();) {
     size_t end = folder.find('/', start);
     if (end == std::string::npos) end = folder.size();
@@ -66,17 +66,17 @@ bool StoreNumber(const char* root, std::string_view number) {
   }
   if (!dir.ok()) return false;
 
-  const char* tmp = AREACODE_FILE ".tmp";
-  unlinkat(dir.get(), tmp, 0);
+  const std::string tmp = std::string(kFile) + ".tmp";
+  unlinkat(dir.get(), tmp.c_str(), 0);
   bool ok;
   {
-    Fd file(openat(dir.get(), tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    Fd file(openat(dir.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     ok = file.ok() && WriteAll(file.get(), std::string(number) + "\n") && fsync(file.get()) == 0;
   }
   // rename replaces a link at the name rather than writing through it.
-  ok = ok && renameat(dir.get(), tmp, dir.get(), AREACODE_FILE) == 0;
+  ok = ok && renameat(dir.get(), tmp.c_str(), dir.get(), kFile) == 0;
   if (!ok) {
-    unlinkat(dir.get(), tmp, 0);
+    unlinkat(dir.get(), tmp.c_str(), 0);
     return false;
   }
   return fsync(dir.get()) == 0;

@@ -25,21 +25,21 @@ namespace {
 class HostLoadTest : public testing::Test {
  protected:
   void SetUp() override {
-    savedFolder_ = dll::LibraryFolder();
-    const char* root = std::getenv(AREACODE_ROOT_ENV);
-    if (root) savedRoot_ = root;
-    setenv(AREACODE_ROOT_ENV, root_.str().c_str(), 1);
+    m_savedFolder = dll::LibraryFolder();
+    const char* root = std::getenv(areacode::kRootEnv);
+    if (root) m_savedRoot = root;
+    setenv(areacode::kRootEnv, m_root.str().c_str(), 1);
   }
   void TearDown() override {
-    dll::SetLibraryFolder(savedFolder_);
-    if (savedRoot_.empty()) unsetenv(AREACODE_ROOT_ENV);
-    else setenv(AREACODE_ROOT_ENV, savedRoot_.c_str(), 1);
+    dll::SetLibraryFolder(m_savedFolder);
+    if (m_savedRoot.empty()) unsetenv(areacode::kRootEnv);
+    else setenv(areacode::kRootEnv, m_savedRoot.c_str(), 1);
   }
 
-  TempDir root_;
-  TempDir empty_;
-  std::string savedFolder_;
-  std::string savedRoot_;
+  TempDir m_root;
+  TempDir m_empty;
+  std::string m_savedFolder;
+  std::string m_savedRoot;
 };
 
 enum class Outcome { kMissing, kNoExport, kCallFails, kSuccess };
@@ -59,8 +59,8 @@ TEST_F(HostLoadTest, TheFourOutcomes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(root_.path() / "NandFlash");
-    dll::SetLibraryFolder(c.folder.empty() ? empty_.str() : c.folder);
+    fs::remove_all(m_root.path() / "NandFlash");
+    dll::SetLibraryFolder(c.folder.empty() ? m_empty.str() : c.folder);
 
     HMODULE h = LoadLibraryW(u"AreaCode.dll");
     ASSERT_EQ(h != 0, c.outcome != Outcome::kMissing);
@@ -69,7 +69,7 @@ TEST_F(HostLoadTest, TheFourOutcomes) {
     ASSERT_EQ(proc != nullptr, c.outcome != Outcome::kNoExport);
     if (proc) {
       EXPECT_EQ(proc("A1", 2) != 0, c.outcome == Outcome::kSuccess);
-      fs::path stored = root_.path() / AREACODE_FOLDER / AREACODE_FILE;
+      fs::path stored = m_root.path() / areacode::kFolder / areacode::kFile;
       ASSERT_EQ(fs::exists(stored), c.outcome == Outcome::kSuccess);
       if (fs::exists(stored)) {
         std::ifstream in(stored);
@@ -129,7 +129,7 @@ TEST_F(HostLoadTest, ALibraryPlantedInTheCurrentDirectoryOrSearchPathIsNotLoaded
   for (const char* name : {"libAreaCode.so", "AreaCode.dll", "AreaCode.so"})
     fs::copy_file(real, plant.path() / name);
 
-  EXPECT_EQ(Probe({"--lib-dir", empty_.str(), "AreaCode.dll"}, plant.str()), "missing");
+  EXPECT_EQ(Probe({"--lib-dir", m_empty.str(), "AreaCode.dll"}, plant.str()), "missing");
   // The same copy is loadable when it is the library folder, so the refusal above is the folder's doing.
   EXPECT_EQ(Probe({"--lib-dir", plant.str(), "AreaCode.dll"}, plant.str()),
             (plant.path() / "libAreaCode.so").string());

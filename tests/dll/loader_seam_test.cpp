@@ -34,26 +34,26 @@ class RecordingLoader : public dll::ILoader {
 class LoaderSeamTest : public testing::Test {
  protected:
   void SetUp() override {
-    savedFolder_ = dll::LibraryFolder();
+    m_savedFolder = dll::LibraryFolder();
     dll::SetLibraryFolder("/opt/unit/bin");
-    loader_.files["/opt/unit/bin/libAreaCode.so"] = &loader_.libA;
-    loader_.files["/opt/unit/bin/libOther.so"] = &loader_.libB;
-    dll::SetLoader(&loader_);
+    m_loader.files["/opt/unit/bin/libAreaCode.so"] = &m_loader.libA;
+    m_loader.files["/opt/unit/bin/libOther.so"] = &m_loader.libB;
+    dll::SetLoader(&m_loader);
   }
   void TearDown() override {
     dll::SetLoader(nullptr);
-    dll::SetLibraryFolder(savedFolder_);
+    dll::SetLibraryFolder(m_savedFolder);
   }
 
-  RecordingLoader loader_;
-  std::string savedFolder_;
+  RecordingLoader m_loader;
+  std::string m_savedFolder;
 };
 
 TEST_F(LoaderSeamTest, OpensOnlyTheAbsolutePathInTheLibraryFolder) {
   HMODULE h = LoadLibraryW(u"AreaCode.dll");
   ASSERT_NE(h, 0u);
-  EXPECT_EQ(loader_.opened, std::vector<std::string>{"/opt/unit/bin/libAreaCode.so"});
-  EXPECT_EQ(GetProcAddressW(h, u"SetAreaCode"), &loader_.symbol);
+  EXPECT_EQ(m_loader.opened, std::vector<std::string>{"/opt/unit/bin/libAreaCode.so"});
+  EXPECT_EQ(GetProcAddressW(h, u"SetAreaCode"), &m_loader.symbol);
   EXPECT_EQ(GetProcAddressW(h, u"Missing"), nullptr);
   EXPECT_TRUE(FreeLibrary(h));
 }
@@ -62,18 +62,18 @@ TEST_F(LoaderSeamTest, RefusedNamesNeverReachTheLoader) {
   for (LPCWSTR name : {u"../bin/AreaCode.dll", u"/opt/unit/bin/AreaCode.dll", u"bin\\AreaCode.dll", u"", u"AreaCode.so"})
     EXPECT_EQ(LoadLibraryW(name), 0u);
   EXPECT_EQ(LoadLibraryW(nullptr), 0u);
-  EXPECT_TRUE(loader_.opened.empty());
+  EXPECT_TRUE(m_loader.opened.empty());
 }
 
 TEST_F(LoaderSeamTest, MissingFileGivesZero) {
   EXPECT_EQ(LoadLibraryW(u"Nothing.dll"), 0u);
-  EXPECT_EQ(loader_.opened.size(), 1u);
+  EXPECT_EQ(m_loader.opened.size(), 1u);
 }
 
 TEST_F(LoaderSeamTest, NoFolderMeansNoLoadRatherThanASearch) {
   dll::SetLibraryFolder("");
   EXPECT_EQ(LoadLibraryW(u"AreaCode.dll"), 0u);
-  EXPECT_TRUE(loader_.opened.empty());
+  EXPECT_TRUE(m_loader.opened.empty());
 }
 
 TEST_F(LoaderSeamTest, RelativeFolderIsFixedWhenSetNotWhenLoading) {
@@ -84,7 +84,7 @@ TEST_F(LoaderSeamTest, RelativeFolderIsFixedWhenSetNotWhenLoading) {
   std::filesystem::current_path(second.path());
   LoadLibraryW(u"AreaCode.dll");
   std::filesystem::current_path(cwd);
-  EXPECT_EQ(loader_.opened, std::vector<std::string>{(first.path() / "lib" / "libAreaCode.so").string()});
+  EXPECT_EQ(m_loader.opened, std::vector<std::string>{(first.path() / "lib" / "libAreaCode.so").string()});
 }
 
 TEST_F(LoaderSeamTest, SameLibraryKeepsItsHandleAndCountsReferences) {
@@ -96,13 +96,13 @@ TEST_F(LoaderSeamTest, SameLibraryKeepsItsHandleAndCountsReferences) {
   EXPECT_NE(a1, b);
 
   EXPECT_TRUE(FreeLibrary(a1));
-  EXPECT_EQ(GetProcAddressW(a1, u"SetAreaCode"), &loader_.symbol) << "one reference is left";
+  EXPECT_EQ(GetProcAddressW(a1, u"SetAreaCode"), &m_loader.symbol) << "one reference is left";
   EXPECT_TRUE(FreeLibrary(a1));
   EXPECT_FALSE(FreeLibrary(a1));
   EXPECT_EQ(GetProcAddressW(a1, u"SetAreaCode"), nullptr);
   EXPECT_TRUE(FreeLibrary(b));
   // Every successful open is matched by one close.
-  EXPECT_EQ(loader_.closed, (std::vector<void*>{&loader_.libA, &loader_.libA, &loader_.libB}));
+  EXPECT_EQ(m_loader.closed, (std::vector<void*>{&m_loader.libA, &m_loader.libA, &m_loader.libB}));
 }
 
 TEST_F(LoaderSeamTest, UnknownHandlesAndOddExportNames) {

@@ -27,18 +27,19 @@ std::string Read(const fs::path& p) {
 class AreaCodeTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (const char* r = std::getenv(AREACODE_ROOT_ENV)) saved_ = r;
-    setenv(AREACODE_ROOT_ENV, root_.str().c_str(), 1);
+    if (const char* r = std::getenv(areacode::kRootEnv)) m_saved = r;
+    setenv(areacode::kRootEnv, m_root.str().c_str(), 1);
   }
   void TearDown() override {
-    if (saved_.empty()) unsetenv(AREACODE_ROOT_ENV);
-    else setenv(AREACODE_ROOT_ENV, saved_.c_str(), 1);
+    if (m_saved.empty()) unsetenv(areacode::kRootEnv);
+    else setenv(areacode::kRootEnv, m_saved.c_str(), 1);
   }
-  fs::path Folder() const { return root_.path() / AREACODE_FOLDER; }
-  fs::path Stored() const { return Folder() / AREACODE_FILE; }
+  fs::path Folder() const { return m_root.path() / areacode::kFolder; }
+  fs::path Stored() const { return Folder() / areacode::kFile; }
+  fs::path Temporary() const { return Folder() / (std::string(areacode::kFile) + ".tmp"); }
 
-  TempDir root_;
-  std::string saved_;
+  TempDir m_root;
+  std::string m_saved;
 };
 
 TEST_F(AreaCodeTest, StoresAndReplacesTheNumber) {
@@ -46,7 +47,7 @@ TEST_F(AreaCodeTest, StoresAndReplacesTheNumber) {
   EXPECT_EQ(Read(Stored()), "A1\n");
   ASSERT_NE(SetAreaCode("12345678", 8), 0);
   EXPECT_EQ(Read(Stored()), "12345678\n");
-  EXPECT_FALSE(fs::exists(Folder() / AREACODE_FILE ".tmp"));
+  EXPECT_FALSE(fs::exists(Temporary()));
 }
 
 struct InputCase {
@@ -89,10 +90,10 @@ TEST_F(AreaCodeTest, NeedsAnAbsoluteExistingRoot) {
   std::ofstream(other.path() / "file") << "x";
   const std::string bad[] = {"relative", (other.path() / "nothing").string(), (other.path() / "file").string(), ""};
   for (const auto& r : bad) {
-    setenv(AREACODE_ROOT_ENV, r.c_str(), 1);
+    setenv(areacode::kRootEnv, r.c_str(), 1);
     EXPECT_EQ(SetAreaCode("A1", 2), 0) << r;
   }
-  unsetenv(AREACODE_ROOT_ENV);
+  unsetenv(areacode::kRootEnv);
   EXPECT_EQ(SetAreaCode("A1", 2), 0);
 }
 
@@ -102,16 +103,16 @@ TEST_F(AreaCodeTest, NeverWritesThroughALink) {
   std::ofstream(target) << "untouched";
 
   // A linked folder below the root is refused.
-  fs::create_directories(root_.path() / "NandFlash");
+  fs::create_directories(m_root.path() / "NandFlash");
   fs::create_directory_symlink(outside.path(), Folder());
   EXPECT_EQ(SetAreaCode("A1", 2), 0);
-  EXPECT_FALSE(fs::exists(outside.path() / AREACODE_FILE));
+  EXPECT_FALSE(fs::exists(outside.path() / areacode::kFile));
   fs::remove(Folder());
 
   // A link at the file name or the temporary name is replaced, not followed.
   fs::create_directory(Folder());
   fs::create_symlink(target, Stored());
-  fs::create_symlink(target, Folder() / AREACODE_FILE ".tmp");
+  fs::create_symlink(target, Temporary());
   ASSERT_NE(SetAreaCode("A1", 2), 0);
   EXPECT_EQ(Read(target), "untouched");
   EXPECT_FALSE(fs::is_symlink(Stored()));
@@ -121,11 +122,11 @@ TEST_F(AreaCodeTest, NeverWritesThroughALink) {
 TEST_F(AreaCodeTest, FailedReplaceReportsZeroAndLeavesNoTemporary) {
   fs::create_directories(Stored());  // a folder where the file should go: rename cannot replace it
   EXPECT_EQ(SetAreaCode("A1", 2), 0);
-  EXPECT_FALSE(fs::exists(Folder() / AREACODE_FILE ".tmp"));
+  EXPECT_FALSE(fs::exists(Temporary()));
 }
 
 TEST_F(AreaCodeTest, CreatesMissingFoldersWithPlainPermissions) {
-  ASSERT_FALSE(fs::exists(root_.path() / "NandFlash"));
+  ASSERT_FALSE(fs::exists(m_root.path() / "NandFlash"));
   ASSERT_NE(SetAreaCode("Z", 1), 0);
   struct stat st {};
   ASSERT_EQ(stat(Stored().c_str(), &st), 0);
