@@ -57,6 +57,8 @@ SettingsRecord LoadRecord(MemFs& m) {
   return store.Record();
 }
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class SaveFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(SaveFault, ResultTellsWhetherThePrimaryIsDurable) {
@@ -73,12 +75,18 @@ TEST_P(SaveFault, ResultTellsWhetherThePrimaryIsDurable) {
     ++struck;
     WithStoreBeforeSave([&](MemFs& m, CSettingsFile& store, const SettingsRecord& written) {
       m.InjectAt(at, c.fault);
+      const SettingsRecord before = store.Record();
       const BOOL saved = store.Save();
       SCOPED_TRACE("fault at call " + std::to_string(at));
       EXPECT_EQ(m.OpenDescriptors(), 0u);
       if (c.survivable) {
         EXPECT_TRUE(saved);
       }
+      // Memory takes the new checksum only with a durable primary; a failed
+      // save leaves every byte, 85 included, as it was.
+      const SettingsRecord& expected = saved ? written : before;
+      EXPECT_EQ(+store.Record()[CHECKSUM_OFFSET], +expected[CHECKSUM_OFFSET]) << "checksum byte in memory";
+      EXPECT_EQ(store.Record(), expected);
 
       // What the disk holds if power goes now, with nothing pending kept.
       MemFs disk(m.Durable());
