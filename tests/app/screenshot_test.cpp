@@ -1,4 +1,5 @@
-// The program's --screenshot output: real glyphs for the Chinese labels, not boxes.
+// The program's --screenshot output: real glyphs for the Chinese labels, not boxes, and the
+// same first screen as the in-process render that the reference images hold.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/reference_images.h"
 #include "tests/support/png_image.h"
 
 namespace {
@@ -65,6 +67,7 @@ TEST(Screenshot, ChineseLabelsRenderAsDistinctGlyphs) {
   // The status line is empty after start-up, and the Exit button carries its label.
   EXPECT_EQ(Count(img.InkOf(540, 395, 260, 20)), 0);
   EXPECT_GT(Count(img.InkOf(730, 440, 60, 20)), 20);
+  EXPECT_TRUE(reference::Matches("setup_800x480", img, "program_screenshot"));
   std::filesystem::remove_all(dir);
 }
 

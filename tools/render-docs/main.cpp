@@ -11,6 +11,7 @@
 #include "platform/fs/device_path.h"
 #include "platform/screen/screen.h"
 #include "platform/win/win.h"
+#include "res/control_ids.h"
 #include "res/resources.h"
 #include "setupdlg/fun_setup_dlg.h"
 
@@ -34,10 +35,11 @@ int main(int argc, char** argv) {
     if (stage == 0) {
       ok &= screen::RenderToPng(out + "/setup-page.png");
       stage = 1;
-      // The keypad opens on the click command of 1031; its own loop calls us again.
-      SendMessageW(top, WM_COMMAND, 1031, 0);
+      // The keypad runs its own loop, which calls us again.
+      SendMessageW(top, WM_COMMAND, IDC_MACHINE_NUMBER, 0);
     } else if (stage == 1) {
-      for (int id : {1053, 1034, 1041, 1038}) ClickControl(GetDlgItem(top, id));  // "K", "3", "0", "7"
+      for (unsigned id : {IDC_FIRST_LETTER_KEY + ('K' - 'A'), IDC_FIRST_DIGIT_KEY + 2, IDC_KEY_0, IDC_FIRST_DIGIT_KEY + 6})
+        ClickControl(GetDlgItem(top, static_cast<int>(id)));  // "K307"
       ok &= screen::RenderToPng(out + "/keypad.png");
       stage = 2;
       PostQuitMessage(0);
