@@ -191,8 +191,10 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ShortPrimary, ::testing::ValuesIn(kShortCases)
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Store, LongPrimaryCountsFirst86BytesAndSaveTruncates) {
-  Bytes content = ToBytes(kGood);
-  content.resize(200, 0xEE);
+  // Filled in place: growing an 86-byte vector here trips GCC 12's bounds
+  // check at -O3 with a false report inside vector::resize.
+  Bytes content(200, 0xEE);
+  std::copy(kGood.begin(), kGood.end(), content.begin());
   Put(IniHost(), content);
   CSettingsFile store;
   EXPECT_TRUE(store.IsLoaded());
