@@ -157,6 +157,47 @@ TEST_F(DisplayTest, DesktopWindowHasTheRequestedSize) {
   EXPECT_TRUE(RunLoop([&] { return m_frames >= 1; }, 5000));
 }
 
+// The desktop window's icon: the front window's own, else the program's group from the options.
+struct IconCase {
+  const char* name;
+  bool programIcon;  // ScreenOptions::iconResource names a registered group
+  bool windowIcon;   // the dialog set its own with WM_SETICON
+  std::vector<std::uint32_t> argb;  // on the X window; empty: no icon
+};
+void PrintTo(const IconCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr std::uint32_t kPalette[16] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+constexpr std::uint8_t kProgramPixels[4] = {1, 2, 3, 0}, kWindowPixels[4] = {3, 3, 3, 3};
+constexpr std::uint8_t kMask[4] = {0, 0, 0, 1};
+const IconGroup kProgramIcon{901, {IconImage{2, 2, kPalette, kProgramPixels, kMask}}};
+const IconGroup kWindowIcon{902, {IconImage{2, 2, kPalette, kWindowPixels, nullptr}}};
+
+class DisplayIconTest : public DisplayTest, public ::testing::WithParamInterface<IconCase> {};
+
+TEST_P(DisplayIconTest, DesktopWindowCarriesTheIcon) {
+  const IconCase& c = GetParam();
+  RegisterIconGroup(&kProgramIcon);
+  RegisterIconGroup(&kWindowIcon);
+  if (c.windowIcon) SendMessageW(m_dialog, WM_SETICON, ICON_BIG, LoadIconW(GetModuleInstance(), 902));
+  screen::ScreenOptions opts;
+  opts.iconResource = c.programIcon ? 901 : 0;
+  OpenScreen(opts);
+  AddPage();
+  ASSERT_TRUE(RunLoop([&] { return m_frames >= 1; }, 5000));
+  WindowIcon icon = ReadWindowIcon(m_server->display());
+  EXPECT_EQ(icon.argb, c.argb);
+  EXPECT_EQ(icon.width * icon.height, static_cast<int>(c.argb.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Icons, DisplayIconTest,
+    // The program's icon masks its last pixel: transparent.
+    ::testing::Values(IconCase{"ProgramIcon", true, false, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0}},
+                      IconCase{"WindowIconWins", true, true, std::vector<std::uint32_t>(4, 0xFF0000FFu)},
+                      IconCase{"WindowIconAlone", false, true, std::vector<std::uint32_t>(4, 0xFF0000FFu)},
+                      IconCase{"None", false, false, {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST(DisplayMissing, OpenFailsWithAOneLineReason) {
   const char* saved = std::getenv("DISPLAY");
   std::string keep = saved ? saved : "";

@@ -1,6 +1,7 @@
 #include "tests/support/x_readback.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace screen_test {
@@ -19,6 +20,37 @@ std::vector<std::uint32_t> ReadRootPixels(const std::string& display, int width,
   }
   XCloseDisplay(x);
   return out;
+}
+
+WindowIcon ReadWindowIcon(const std::string& display) {
+  WindowIcon icon;
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return icon;
+  Atom netWmIcon = XInternAtom(x, "_NET_WM_ICON", False);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && icon.argb.empty(); ++i) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(x, children[i], netWmIcon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &items,
+                             &after, &data) == Success &&
+          data && format == 32 && items >= 2) {
+        // Format 32 arrives as longs: width, height, then the pixels.
+        const auto* v = reinterpret_cast<const unsigned long*>(data);
+        icon.width = static_cast<int>(v[0]);
+        icon.height = static_cast<int>(v[1]);
+        unsigned long n = static_cast<unsigned long>(icon.width) * static_cast<unsigned long>(icon.height);
+        for (unsigned long k = 0; k < n && 2 + k < items; ++k) icon.argb.push_back(static_cast<std::uint32_t>(v[2 + k]));
+      }
+      if (data) XFree(data);
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(x);
+  return icon;
 }
 
 }  // namespace screen_test

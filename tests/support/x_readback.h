@@ -10,4 +10,11 @@ namespace screen_test {
 // 0x00RRGGBB per pixel, rows top to bottom; empty when the display cannot be read.
 std::vector<std::uint32_t> ReadRootPixels(const std::string& display, int width, int height);
 
+// The first icon (_NET_WM_ICON) found on a top-level window of the display.
+struct WindowIcon {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> argb;  // rows top to bottom; empty when no window has an icon
+};
+WindowIcon ReadWindowIcon(const std::string& display);
+
 }  // namespace screen_test
