@@ -19,7 +19,7 @@
 #include "platform/win/win.h"
 #include "res/resources.h"
 #include "setupdlg/fun_setup_dlg.h"
-#include "tests/screen/run_loop.h"
+#include "tests/support/run_loop.h"
 #include "tests/support/xvfb_server.h"
 
 using Clock = std::chrono::steady_clock;

@@ -1,5 +1,5 @@
 // The screen on a real X display (a private Xvfb): what is shown, input through the server,
-// and an idle loop that blocks.
+// the window's icon, and an idle loop that blocks.
 #include <sys/resource.h>
 #include <sys/timerfd.h>
 
@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "tests/screen/screen_fixture.h"
+#include "tests/support/run_loop.h"
 #include "tests/support/x_readback.h"
-#include "tests/screen/run_loop.h"
 #include "tests/support/xvfb_server.h"
 
 using namespace screen_test;
