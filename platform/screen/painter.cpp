@@ -42,11 +42,7 @@ void WrapInto(TTF_Font* font, const std::u16string& para, int width, std::vector
 
 }  // namespace
 
-std::vector<HWND> TopLevelZOrder() {
-  std::vector<HWND> order = GetTopLevelWindows();
-  std::stable_partition(order.begin(), order.end(), [](HWND h) { return !IsTopmost(h); });
-  return order;
-}
+std::vector<HWND> TopLevelZOrder() { return GetTopLevelWindows(); }
 
 std::vector<std::u16string> LayoutLines(TTF_Font* font, const std::u16string& text, int width) {
   std::vector<std::u16string> lines;

@@ -24,16 +24,13 @@ int DialogBoxParamW(int templateId, HWND owner, WNDPROC proc, std::function<void
   HWND dlg = CreateWindowExW(WindowKind::Dialog, tmpl->style & ~WS_VISIBLE, tmpl->exStyle, u"", r.left, r.top,
                              r.Width(), r.Height(), 0, 0, std::move(proc));
   if (!dlg) return -1;
-  // Owned windows stay above their owner, so the dialog of a topmost window is topmost too.
-  if (Window* o = Find(owner)) {
-    Find(dlg)->owner = owner;
-    if (o->topmost) Find(dlg)->topmost = true;
-  }
+  // Owned: it stays above its owner and in its owner's band (z_order.cpp).
+  if (Find(owner)) Find(dlg)->m_owner = owner;
   if (onCreated) onCreated(dlg);
   HFONT font = 0;
   if (tmpl->style & DS_SETFONT) {
     font = CreateTemplateFont(tmpl->fontFace, tmpl->pointSize);
-    Find(dlg)->templateFont = font;
+    Find(dlg)->m_templateFont = font;
     SendMessageW(dlg, WM_SETFONT, font, FALSE);
   }
   for (const DialogItemTemplate& item : tmpl->items) {
@@ -44,15 +41,15 @@ int DialogBoxParamW(int templateId, HWND owner, WNDPROC proc, std::function<void
   }
   SendMessageW(dlg, WM_INITDIALOG, 0, 0);
   Window* w = Find(dlg);
-  if (w && (tmpl->style & WS_VISIBLE) && !w->dialogEnded) ShowWindow(dlg, SW_SHOW);
+  if (w && (tmpl->style & WS_VISIBLE) && !w->m_dialogEnded) ShowWindow(dlg, SW_SHOW);
   int result = IDCANCEL;
-  while (Find(dlg) && !Find(dlg)->dialogEnded) {
+  while (Find(dlg) && !Find(dlg)->m_dialogEnded) {
     MSG m;
     if (!GetMessageW(&m)) break;  // a quit ends every modal loop; the flag stays for the outer ones
     DispatchMessageW(&m);
   }
   if (Window* done = Find(dlg)) {
-    if (done->dialogEnded) result = done->dialogResult;
+    if (done->m_dialogEnded) result = done->m_dialogResult;
     DestroyWindow(dlg);
   }
   return result;
@@ -60,9 +57,9 @@ int DialogBoxParamW(int templateId, HWND owner, WNDPROC proc, std::function<void
 
 BOOL EndDialog(HWND dialog, int result) {
   Window* w = Find(dialog);
-  if (!w || w->kind != WindowKind::Dialog) return FALSE;
-  w->dialogEnded = true;
-  w->dialogResult = result;
+  if (!w || w->m_kind != WindowKind::Dialog) return FALSE;
+  w->m_dialogEnded = true;
+  w->m_dialogResult = result;
   ShowWindow(dialog, SW_HIDE);
   // The loop may be waiting when this runs outside a dispatched message (a wait source,
   // a message sent from another process): give it something to return with.

@@ -10,7 +10,7 @@ using namespace win_internal;
 namespace win_internal {
 
 void ResetQueue() {
-  S().queue.clear();
+  S().m_queue.clear();
 }
 
 }  // namespace win_internal
@@ -19,38 +19,38 @@ namespace {
 
 // Calls a local window's procedure with the given message source in effect.
 LRESULT CallLocal(Window& w, DWORD source, UINT msg, WPARAM wParam, LPARAM lParam) {
-  DWORD saved = std::exchange(S().currentSource, source);
-  HWND hwnd = w.hwnd;
+  DWORD saved = std::exchange(S().m_currentSource, source);
+  HWND hwnd = w.m_hwnd;
   // Copy: the procedure may replace itself or destroy its window while it runs.
-  WNDPROC proc = w.proc;
+  WNDPROC proc = w.m_proc;
   LRESULT r = proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
-  S().currentSource = saved;
+  S().m_currentSource = saved;
   return r;
 }
 
 void Enqueue(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD source) {
-  S().queue.push_back(MSG{hwnd, msg, wParam, lParam, source});
+  S().m_queue.push_back(MSG{hwnd, msg, wParam, lParam, source});
 }
 
 // Runs the callbacks of ready wait sources; timeoutMs -1 blocks until one is ready.
 void WaitOnSources(int timeoutMs) {
   std::vector<pollfd> fds;
-  for (const auto& [fd, cb] : S().waitSources) fds.push_back(pollfd{fd, POLLIN, 0});
+  for (const auto& [fd, cb] : S().m_waitSources) fds.push_back(pollfd{fd, POLLIN, 0});
   int n = poll(fds.data(), fds.size(), timeoutMs);
   if (n <= 0) return;  // EINTR or timeout: the caller looks at the queue again
   for (const pollfd& p : fds) {
     if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    auto it = S().waitSources.find(p.fd);
-    if (it == S().waitSources.end()) continue;  // removed by an earlier callback
+    auto it = S().m_waitSources.find(p.fd);
+    if (it == S().m_waitSources.end()) continue;  // removed by an earlier callback
     std::function<void()> cb = it->second;
     cb();
   }
 }
 
 bool PopQueued(MSG* msg) {
-  if (S().queue.empty()) return false;
-  *msg = S().queue.front();
-  S().queue.pop_front();
+  if (S().m_queue.empty()) return false;
+  *msg = S().m_queue.front();
+  S().m_queue.pop_front();
   return true;
 }
 
@@ -58,49 +58,49 @@ bool PopQueued(MSG* msg) {
 
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) {
-    std::vector<HWND> targets = S().topLevel;
+    std::vector<HWND> targets = S().m_topLevel;
     for (HWND h : targets)
       if (Window* w = Find(h)) CallLocal(*w, 0, msg, wParam, lParam);
-    if (S().remote) S().remote->Broadcast(msg, wParam, lParam, true);
+    if (S().m_remote) S().m_remote->Broadcast(msg, wParam, lParam, true);
     return 0;
   }
   if (Window* w = Find(hwnd)) return CallLocal(*w, 0, msg, wParam, lParam);
-  if (hwnd && S().remote && S().remote->IsRemote(hwnd)) return S().remote->Send(hwnd, msg, wParam, lParam);
+  if (hwnd && S().m_remote && S().m_remote->IsRemote(hwnd)) return S().m_remote->Send(hwnd, msg, wParam, lParam);
   return 0;
 }
 
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) {
-    for (HWND h : S().topLevel) Enqueue(h, msg, wParam, lParam, 0);
-    if (S().remote) S().remote->Broadcast(msg, wParam, lParam, false);
+    for (HWND h : S().m_topLevel) Enqueue(h, msg, wParam, lParam, 0);
+    if (S().m_remote) S().m_remote->Broadcast(msg, wParam, lParam, false);
     return TRUE;
   }
   if (Find(hwnd)) {
     Enqueue(hwnd, msg, wParam, lParam, 0);
     return TRUE;
   }
-  if (hwnd && S().remote && S().remote->IsRemote(hwnd)) return S().remote->Post(hwnd, msg, wParam, lParam);
+  if (hwnd && S().m_remote && S().m_remote->IsRemote(hwnd)) return S().m_remote->Post(hwnd, msg, wParam, lParam);
   return FALSE;
 }
 
 void PostQuitMessage(int exitCode) {
-  S().quitPosted = true;
-  S().quitCode = exitCode;
+  S().m_quitPosted = true;
+  S().m_quitCode = exitCode;
 }
 
 BOOL GetMessageW(MSG* msg) {
   for (;;) {
     if (PopQueued(msg)) return TRUE;
-    if (S().quitPosted) {
-      *msg = MSG{0, WM_QUIT, static_cast<WPARAM>(S().quitCode), 0, 0};
+    if (S().m_quitPosted) {
+      *msg = MSG{0, WM_QUIT, static_cast<WPARAM>(S().m_quitCode), 0, 0};
       return FALSE;
     }
-    if (S().idleHook) {
-      std::function<void()> hook = S().idleHook;
+    if (S().m_idleHook) {
+      std::function<void()> hook = S().m_idleHook;
       hook();
-      if (!S().queue.empty() || S().quitPosted) continue;
+      if (!S().m_queue.empty() || S().m_quitPosted) continue;
     }
-    if (S().waitSources.empty()) {
+    if (S().m_waitSources.empty()) {
       // Nothing can ever arrive: report the end rather than block for good.
       *msg = MSG{0, WM_QUIT, 0, 0, 0};
       return FALSE;
@@ -111,7 +111,7 @@ BOOL GetMessageW(MSG* msg) {
 
 BOOL PeekMessageW(MSG* msg) {
   if (PopQueued(msg)) return TRUE;
-  if (!S().waitSources.empty()) WaitOnSources(0);
+  if (!S().m_waitSources.empty()) WaitOnSources(0);
   return PopQueued(msg) ? TRUE : FALSE;
 }
 
@@ -121,11 +121,11 @@ LRESULT DispatchMessageW(const MSG* msg) {
   return CallLocal(*w, msg->source, msg->message, msg->wParam, msg->lParam);
 }
 
-DWORD GetMessageSource() { return S().currentSource; }
+DWORD GetMessageSource() { return S().m_currentSource; }
 
 LRESULT DeliverSentMessage(DWORD source, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) {
-    std::vector<HWND> targets = S().topLevel;
+    std::vector<HWND> targets = S().m_topLevel;
     for (HWND h : targets)
       if (Window* w = Find(h)) CallLocal(*w, source, msg, wParam, lParam);
     return 0;
@@ -136,12 +136,12 @@ LRESULT DeliverSentMessage(DWORD source, HWND hwnd, UINT msg, WPARAM wParam, LPA
 
 void DeliverPostedMessage(DWORD source, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) {
-    for (HWND h : S().topLevel) Enqueue(h, msg, wParam, lParam, source);
+    for (HWND h : S().m_topLevel) Enqueue(h, msg, wParam, lParam, source);
     return;
   }
   if (Find(hwnd)) Enqueue(hwnd, msg, wParam, lParam, source);
 }
 
-void AddWaitSource(int fd, std::function<void()> onReadable) { S().waitSources[fd] = std::move(onReadable); }
-void RemoveWaitSource(int fd) { S().waitSources.erase(fd); }
-void SetIdleHook(std::function<void()> hook) { S().idleHook = std::move(hook); }
+void AddWaitSource(int fd, std::function<void()> onReadable) { S().m_waitSources[fd] = std::move(onReadable); }
+void RemoveWaitSource(int fd) { S().m_waitSources.erase(fd); }
+void SetIdleHook(std::function<void()> hook) { S().m_idleHook = std::move(hook); }

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <map>
 
 #include "platform/win/state.h"
@@ -97,17 +95,3 @@ const IconGroup* GetIconInfo(HICON icon) {
 }
 
 HINSTANCE GetModuleInstance() { return static_cast<HINSTANCE>(0x00400000u); }
-
-DialogBaseUnits GetDialogBaseUnits(const char16_t* /*face*/, int pointSize) {
-  // A fixed-metric stand-in for the template font: cell height from the point size at 96 dpi.
-  int baseY = (pointSize * 4 + 2) / 3 + 2;
-  int baseX = (baseY * 6 + 6) / 13;
-  return {baseX, baseY};
-}
-
-RECT DialogUnitsToPixels(const DialogTemplate& tmpl, int x, int y, int cx, int cy) {
-  DialogBaseUnits b = GetDialogBaseUnits(tmpl.fontFace, tmpl.pointSize);
-  auto mx = [&](int v) { return (v * b.x + 2) / 4; };
-  auto my = [&](int v) { return (v * b.y + 4) / 8; };
-  return RECT{mx(x), my(y), mx(x) + mx(cx), my(y) + my(cy)};
-}

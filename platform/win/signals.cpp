@@ -2,7 +2,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include "platform/win/win.h"
+#include "platform/win/queue.h"
 
 int WatchStopSignals() {
   sigset_t set;

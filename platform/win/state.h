@@ -13,48 +13,55 @@ HFONT CreateTemplateFont(const char16_t* face, int pointSize);
 namespace win_internal {
 
 struct Window {
-  HWND hwnd = 0;
-  WindowKind kind = WindowKind::Generic;
-  DWORD style = 0;
-  DWORD exStyle = 0;
-  std::u16string text;
-  RECT rect;
-  bool visible = false;
-  bool enabled = true;
-  int check = 0;
-  HFONT font = 0;
-  HICON iconBig = 0, iconSmall = 0;
-  int id = 0;
-  HWND parent = 0;
-  HWND owner = 0;  // top-level windows: the window they belong to
-  bool topmost = false;
-  bool destroying = false;
-  WNDPROC proc;
-  std::vector<HWND> children;
+  HWND m_hwnd = 0;
+  WindowKind m_kind = WindowKind::Generic;
+  DWORD m_style = 0;
+  DWORD m_exStyle = 0;
+  std::u16string m_text;
+  RECT m_rect;
+  bool m_visible = false;
+  bool m_enabled = true;
+  int m_check = 0;
+  HFONT m_font = 0;
+  HICON m_iconBig = 0, m_iconSmall = 0;
+  int m_id = 0;
+  HWND m_parent = 0;
+  HWND m_owner = 0;  // top-level windows: the window they belong to
+  bool m_topmost = false;  // made topmost itself; an owned window also follows its owner
+  bool m_destroying = false;
+  WNDPROC m_proc;
+  std::vector<HWND> m_children;
   // Modal dialogs
-  bool dialogEnded = false;
-  int dialogResult = 0;
-  HFONT templateFont = 0;  // created for the template, deleted with the dialog
+  bool m_dialogEnded = false;
+  int m_dialogResult = 0;
+  HFONT m_templateFont = 0;  // created for the template, deleted with the dialog
 };
 
 struct State {
-  std::map<HWND, std::unique_ptr<Window>> windows;
-  std::vector<HWND> topLevel;  // bottom first
-  HWND nextHandle = 0x00010000u;
-  std::deque<MSG> queue;
-  DWORD currentSource = 0;
-  IRemoteWindows* remote = nullptr;
-  std::function<void()> idleHook;
-  std::function<void(HWND)> changeListener;
-  std::map<int, std::function<void()>> waitSources;
-  bool quitPosted = false;
-  int quitCode = 0;
-  int screenWidth = 800, screenHeight = 480;
+  std::map<HWND, std::unique_ptr<Window>> m_windows;
+  // Top-level windows in the order they were created or raised; GetTopLevelWindows stacks them.
+  std::vector<HWND> m_topLevel;
+  HWND m_nextHandle = 0x00010000u;
+  std::deque<MSG> m_queue;
+  DWORD m_currentSource = 0;
+  IRemoteWindows* m_remote = nullptr;
+  std::function<void()> m_idleHook;
+  std::function<void(HWND)> m_changeListener;
+  std::map<int, std::function<void()>> m_waitSources;
+  bool m_quitPosted = false;
+  int m_quitCode = 0;
+  int m_screenWidth = 800, m_screenHeight = 480;
 };
 
 State& S();
 Window* Find(HWND hwnd);
 void NotifyChange(HWND hwnd);
+// Tells the bus that this process's top-level windows or their titles changed.
+void TopLevelChanged();
+// The built-in controls' and the plain window's own handling (controls.cpp).
+LRESULT BuiltInProc(Window& w, UINT msg, WPARAM wParam, LPARAM lParam);
+// Puts a top-level window in front of the others of its band (z_order.cpp).
+void BringToFront(HWND hwnd);
 void ResetQueue();
 void ResetResources();
 

@@ -10,58 +10,17 @@ State& S() {
 }
 
 Window* Find(HWND hwnd) {
-  auto it = S().windows.find(hwnd);
-  return it == S().windows.end() ? nullptr : it->second.get();
+  auto it = S().m_windows.find(hwnd);
+  return it == S().m_windows.end() ? nullptr : it->second.get();
 }
 
 void NotifyChange(HWND hwnd) {
-  if (S().changeListener) S().changeListener(hwnd);
+  if (S().m_changeListener) S().m_changeListener(hwnd);
 }
-
-namespace {
 
 void TopLevelChanged() {
-  if (S().remote) S().remote->LocalWindowsChanged();
+  if (S().m_remote) S().m_remote->LocalWindowsChanged();
 }
-
-// Built-in behaviour of controls and the plain window: they keep their own state.
-LRESULT BuiltInProc(Window& w, UINT msg, WPARAM wParam, LPARAM lParam) {
-
-  switch (msg) {
-    case WM_SETTEXT:  // the text itself is stored by SetWindowTextW
-      return TRUE;
-    case WM_SETFONT:
-      w.font = static_cast<HFONT>(wParam);
-      NotifyChange(w.hwnd);
-      return 0;
-    case WM_GETFONT:
-      return static_cast<LRESULT>(w.font);
-    case WM_SETICON: {
-      HICON old = wParam == ICON_BIG ? w.iconBig : w.iconSmall;
-      (wParam == ICON_BIG ? w.iconBig : w.iconSmall) = static_cast<HICON>(lParam);
-      NotifyChange(w.hwnd);
-      return static_cast<LRESULT>(old);
-    }
-    case BM_GETCHECK:
-      return w.kind == WindowKind::CheckBox ? w.check : 0;
-    case BM_SETCHECK:
-      if (w.kind == WindowKind::CheckBox) {
-        int next = wParam == BST_CHECKED ? 1 : 0;
-        if (next != w.check) {
-          w.check = next;
-          NotifyChange(w.hwnd);
-        }
-      }
-      return 0;
-    case BM_CLICK:
-      ClickControl(w.hwnd);
-      return 0;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
 
 }  // namespace win_internal
 
@@ -71,23 +30,23 @@ HWND CreateWindowExW(WindowKind kind, DWORD style, DWORD exStyle, const std::u16
                      int width, int height, HWND parent, int id, WNDPROC proc) {
   if (parent && !Find(parent)) return 0;
   auto w = std::make_unique<Window>();
-  HWND hwnd = S().nextHandle++;
-  w->hwnd = hwnd;
-  w->kind = kind;
-  w->style = style;
-  w->exStyle = exStyle;
-  w->text = text;
-  w->rect = RECT{x, y, x + width, y + height};
-  w->visible = (style & WS_VISIBLE) != 0;
-  w->enabled = (style & WS_DISABLED) == 0;
-  w->id = id;
-  w->parent = parent;
-  w->proc = std::move(proc);
-  S().windows[hwnd] = std::move(w);
+  HWND hwnd = S().m_nextHandle++;
+  w->m_hwnd = hwnd;
+  w->m_kind = kind;
+  w->m_style = style;
+  w->m_exStyle = exStyle;
+  w->m_text = text;
+  w->m_rect = RECT{x, y, x + width, y + height};
+  w->m_visible = (style & WS_VISIBLE) != 0;
+  w->m_enabled = (style & WS_DISABLED) == 0;
+  w->m_id = id;
+  w->m_parent = parent;
+  w->m_proc = std::move(proc);
+  S().m_windows[hwnd] = std::move(w);
   if (parent) {
-    Find(parent)->children.push_back(hwnd);
+    Find(parent)->m_children.push_back(hwnd);
   } else {
-    S().topLevel.push_back(hwnd);
+    S().m_topLevel.push_back(hwnd);
     TopLevelChanged();
   }
   NotifyChange(hwnd);
@@ -96,23 +55,23 @@ HWND CreateWindowExW(WindowKind kind, DWORD style, DWORD exStyle, const std::u16
 
 BOOL DestroyWindow(HWND hwnd) {
   Window* w = Find(hwnd);
-  if (!w || w->destroying) return FALSE;
-  w->destroying = true;
+  if (!w || w->m_destroying) return FALSE;
+  w->m_destroying = true;
   SendMessageW(hwnd, WM_DESTROY, 0, 0);
   // Children go after the parent has seen WM_DESTROY, as their owner may still use them there.
-  std::vector<HWND> children = Find(hwnd)->children;
+  std::vector<HWND> children = Find(hwnd)->m_children;
   for (HWND child : children) DestroyWindow(child);
   w = Find(hwnd);
-  HWND parent = w->parent;
-  if (w->templateFont) DeleteObject(w->templateFont);
+  HWND parent = w->m_parent;
+  if (w->m_templateFont) DeleteObject(w->m_templateFont);
   if (parent) {
-    if (Window* p = Find(parent)) std::erase(p->children, hwnd);
+    if (Window* p = Find(parent)) std::erase(p->m_children, hwnd);
   } else {
-    std::erase(S().topLevel, hwnd);
+    std::erase(S().m_topLevel, hwnd);
   }
   // Queued messages for a dead window are dropped rather than dispatched later.
-  std::erase_if(S().queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
-  S().windows.erase(hwnd);
+  std::erase_if(S().m_queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+  S().m_windows.erase(hwnd);
   if (!parent) TopLevelChanged();
   NotifyChange(parent);
   return TRUE;
@@ -120,11 +79,11 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL IsWindow(HWND hwnd) {
   if (Find(hwnd)) return TRUE;
-  return S().remote && S().remote->IsRemote(hwnd) ? TRUE : FALSE;
+  return S().m_remote && S().m_remote->IsRemote(hwnd) ? TRUE : FALSE;
 }
 
 void SetWindowProc(HWND hwnd, WNDPROC proc) {
-  if (Window* w = Find(hwnd)) w->proc = std::move(proc);
+  if (Window* w = Find(hwnd)) w->m_proc = std::move(proc);
 }
 
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -136,66 +95,47 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 HWND FindWindowW(LPCWSTR /*className*/, LPCWSTR windowName) {
   if (!windowName) return 0;
   std::u16string name(windowName);
-  for (HWND h : S().topLevel)
-    if (Find(h)->text == name) return h;
-  return S().remote ? S().remote->Find(name) : 0;
+  for (HWND h : S().m_topLevel)
+    if (Find(h)->m_text == name) return h;
+  return S().m_remote ? S().m_remote->Find(name) : 0;
 }
 
 HWND GetParent(HWND hwnd) {
   Window* w = Find(hwnd);
-  return w ? w->parent : 0;
-}
-
-HWND GetOwner(HWND hwnd) {
-  Window* w = Find(hwnd);
-  return w ? w->owner : 0;
-}
-
-HWND GetActiveWindow() {
-  HWND front = 0;
-  bool frontTopmost = false;
-  for (HWND h : S().topLevel) {
-    Window* w = Find(h);
-    if (!w->visible) continue;
-    if (w->topmost || !frontTopmost) {
-      front = h;
-      frontTopmost = frontTopmost || w->topmost;
-    }
-  }
-  return front;
+  return w ? w->m_parent : 0;
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
   Window* w = Find(dialog);
   if (!w) return 0;
-  for (HWND c : w->children)
-    if (Find(c)->id == id) return c;
+  for (HWND c : w->m_children)
+    if (Find(c)->m_id == id) return c;
   return 0;
 }
 
 int GetDlgCtrlID(HWND hwnd) {
   Window* w = Find(hwnd);
-  return w ? w->id : 0;
+  return w ? w->m_id : 0;
 }
 
 WindowKind GetWindowKind(HWND hwnd) {
   Window* w = Find(hwnd);
-  return w ? w->kind : WindowKind::Generic;
+  return w ? w->m_kind : WindowKind::Generic;
 }
 
 DWORD GetWindowStyle(HWND hwnd) {
   Window* w = Find(hwnd);
-  return w ? w->style : 0;
+  return w ? w->m_style : 0;
 }
 
 DWORD GetWindowExStyle(HWND hwnd) {
   Window* w = Find(hwnd);
-  return w ? w->exStyle : 0;
+  return w ? w->m_exStyle : 0;
 }
 
 DWORD GetWindowProcess(HWND hwnd) {
   if (Find(hwnd)) return 0;
-  return S().remote ? S().remote->OwnerOf(hwnd) : 0;
+  return S().m_remote ? S().m_remote->OwnerOf(hwnd) : 0;
 }
 
 BOOL SetWindowTextW(HWND hwnd, const std::u16string& text) {
@@ -205,9 +145,9 @@ BOOL SetWindowTextW(HWND hwnd, const std::u16string& text) {
   SendMessageW(hwnd, WM_SETTEXT, 0, 0);
   w = Find(hwnd);
   if (!w) return FALSE;
-  if (w->text != text) {
-    w->text = text;
-    if (!w->parent) TopLevelChanged();
+  if (w->m_text != text) {
+    w->m_text = text;
+    if (!w->m_parent) TopLevelChanged();
     NotifyChange(hwnd);
   }
   return TRUE;
@@ -215,17 +155,17 @@ BOOL SetWindowTextW(HWND hwnd, const std::u16string& text) {
 
 std::u16string GetWindowTextW(HWND hwnd) {
   Window* w = Find(hwnd);
-  return w ? w->text : std::u16string();
+  return w ? w->m_text : std::u16string();
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
   Window* w = Find(hwnd);
   if (!w) return FALSE;
-  BOOL was = w->visible ? TRUE : FALSE;
+  BOOL was = w->m_visible ? TRUE : FALSE;
   bool next = cmd != SW_HIDE;
-  if (next != w->visible) {
-    w->visible = next;
-    if (next) w->style |= WS_VISIBLE; else w->style &= ~WS_VISIBLE;
+  if (next != w->m_visible) {
+    w->m_visible = next;
+    if (next) w->m_style |= WS_VISIBLE; else w->m_style &= ~WS_VISIBLE;
     NotifyChange(hwnd);
   }
   return was;
@@ -233,17 +173,17 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 
 BOOL IsWindowVisible(HWND hwnd) {
   Window* w = Find(hwnd);
-  return w && w->visible ? TRUE : FALSE;
+  return w && w->m_visible ? TRUE : FALSE;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
   Window* w = Find(hwnd);
   if (!w) return FALSE;
-  BOOL wasDisabled = w->enabled ? FALSE : TRUE;
+  BOOL wasDisabled = w->m_enabled ? FALSE : TRUE;
   bool next = enable != FALSE;
-  if (next != w->enabled) {
-    w->enabled = next;
-    if (next) w->style &= ~WS_DISABLED; else w->style |= WS_DISABLED;
+  if (next != w->m_enabled) {
+    w->m_enabled = next;
+    if (next) w->m_style &= ~WS_DISABLED; else w->m_style |= WS_DISABLED;
     NotifyChange(hwnd);
   }
   return wasDisabled;
@@ -251,123 +191,42 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 
 BOOL IsWindowEnabled(HWND hwnd) {
   Window* w = Find(hwnd);
-  return w && w->enabled ? TRUE : FALSE;
-}
-
-BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL /*repaint*/) {
-  Window* w = Find(hwnd);
-  if (!w) return FALSE;
-  RECT r{x, y, x + width, y + height};
-  if (!(r == w->rect)) {
-    w->rect = r;
-    NotifyChange(hwnd);
-  }
-  return TRUE;
-}
-
-BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
-  Window* w = Find(hwnd);
-  if (!w) return FALSE;
-  if (insertAfter == HWND_TOPMOST && !w->parent) {
-    w->topmost = true;
-    // Topmost windows sit above the others: move to the end of the z-order.
-    std::erase(S().topLevel, hwnd);
-    S().topLevel.push_back(hwnd);
-  }
-  int nx = (flags & SWP_NOMOVE) ? w->rect.left : x;
-  int ny = (flags & SWP_NOMOVE) ? w->rect.top : y;
-  int nw = (flags & SWP_NOSIZE) ? w->rect.Width() : cx;
-  int nh = (flags & SWP_NOSIZE) ? w->rect.Height() : cy;
-  MoveWindow(hwnd, nx, ny, nw, nh, TRUE);
-  if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOW);
-  NotifyChange(hwnd);
-  return TRUE;
-}
-
-BOOL CenterWindow(HWND hwnd) {
-  Window* w = Find(hwnd);
-  if (!w) return FALSE;
-  int areaW = S().screenWidth, areaH = S().screenHeight, ox = 0, oy = 0;
-  if (w->parent) {
-    Window* p = Find(w->parent);
-    areaW = p->rect.Width();
-    areaH = p->rect.Height();
-  }
-  int width = w->rect.Width(), height = w->rect.Height();
-  return MoveWindow(hwnd, ox + (areaW - width) / 2, oy + (areaH - height) / 2, width, height, TRUE);
-}
-
-RECT GetWindowRect(HWND hwnd) {
-  Window* w = Find(hwnd);
-  return w ? w->rect : RECT{};
-}
-
-BOOL IsTopmost(HWND hwnd) {
-  Window* w = Find(hwnd);
-  return w && w->topmost ? TRUE : FALSE;
+  return w && w->m_enabled ? TRUE : FALSE;
 }
 
 HFONT GetWindowFont(HWND hwnd) {
   Window* w = Find(hwnd);
-  return w ? w->font : 0;
+  return w ? w->m_font : 0;
 }
 
 HICON GetWindowIcon(HWND hwnd, WPARAM which) {
   Window* w = Find(hwnd);
   if (!w) return 0;
-  return which == ICON_BIG ? w->iconBig : w->iconSmall;
+  return which == ICON_BIG ? w->m_iconBig : w->m_iconSmall;
 }
 
 std::vector<HWND> GetChildWindows(HWND parent) {
   Window* w = Find(parent);
-  return w ? w->children : std::vector<HWND>{};
+  return w ? w->m_children : std::vector<HWND>{};
 }
 
-std::vector<HWND> GetTopLevelWindows() { return S().topLevel; }
+void SetChangeListener(std::function<void(HWND)> listener) { S().m_changeListener = std::move(listener); }
 
-int GetSystemMetrics(int index) {
-  switch (index) {
-    case SM_CXSCREEN: return S().screenWidth;
-    case SM_CYSCREEN: return S().screenHeight;
-    default: return 0;
-  }
-}
-
-void SetScreenSize(int width, int height) {
-  S().screenWidth = width;
-  S().screenHeight = height;
-}
-
-void ClickControl(HWND control) {
-  Window* w = Find(control);
-  if (!w) return;
-  if (w->kind == WindowKind::CheckBox && (w->style & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
-    w->check = w->check ? 0 : 1;
-    NotifyChange(control);
-  }
-  HWND parent = w->parent;
-  int id = w->id;
-  if (parent && Find(parent))
-    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), static_cast<LPARAM>(control));
-}
-
-void SetChangeListener(std::function<void(HWND)> listener) { S().changeListener = std::move(listener); }
-
-void SetRemoteWindows(IRemoteWindows* remote) { S().remote = remote; }
-IRemoteWindows* GetRemoteWindows() { return S().remote; }
+void SetRemoteWindows(IRemoteWindows* remote) { S().m_remote = remote; }
+IRemoteWindows* GetRemoteWindows() { return S().m_remote; }
 
 void ResetWindowSystem() {
   // Forgotten, not destroyed: their procedures may refer to objects that are gone.
-  S().topLevel.clear();
-  S().windows.clear();
-  S().remote = nullptr;
-  S().idleHook = nullptr;
-  S().changeListener = nullptr;
-  S().waitSources.clear();
-  S().quitPosted = false;
-  S().currentSource = 0;
-  S().screenWidth = 800;
-  S().screenHeight = 480;
+  S().m_topLevel.clear();
+  S().m_windows.clear();
+  S().m_remote = nullptr;
+  S().m_idleHook = nullptr;
+  S().m_changeListener = nullptr;
+  S().m_waitSources.clear();
+  S().m_quitPosted = false;
+  S().m_currentSource = 0;
+  S().m_screenWidth = 800;
+  S().m_screenHeight = 480;
   ResetQueue();
   ResetResources();
 }

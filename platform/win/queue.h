@@ -1,0 +1,27 @@
+// Sending, posting and the loop that waits for messages.
+#pragma once
+
+#include <functional>
+
+#include "platform/win/messages.h"
+
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int exitCode);
+
+// Blocks until a message is queued (or a wait source dispatches one). FALSE on WM_QUIT.
+BOOL GetMessageW(MSG* msg);
+// Non-blocking: TRUE and the message when one is queued.
+BOOL PeekMessageW(MSG* msg);
+LRESULT DispatchMessageW(const MSG* msg);
+// The process that sent or posted the message now being handled; 0 for this process.
+DWORD GetMessageSource();
+
+// Descriptors the loop blocks on together with the queue; the callback runs when one is readable.
+void AddWaitSource(int fd, std::function<void()> onReadable);
+void RemoveWaitSource(int fd);
+// SIGINT and SIGTERM become a quit of every loop; the descriptor, or -1 when none could be made.
+int WatchStopSignals();
+void UnwatchStopSignals(int fd);
+// Runs whenever the loop is about to block with an empty queue (the screen paints here).
+void SetIdleHook(std::function<void()> hook);
