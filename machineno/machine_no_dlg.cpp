@@ -4,31 +4,64 @@
 
 #include "platform/afx/control_table.h"
 #include "platform/dll/dll.h"
+#include "peers/areacode/areacode.h"
 #include "platform/text/codepage.h"
 #include "res/texts.h"
 
 namespace {
 
-#define CTL(n) ControlMember<CMachineNoDlg>{n, [](CMachineNoDlg& d) -> CWnd& { return d.m_Ctl##n; }}
+#define CTL(id, member) ControlMember<CMachineNoDlg>{id, [](CMachineNoDlg& d) -> CWnd& { return d.member; }}
+// Declaration order of the members, which is also the binding order.
 constexpr ControlMember<CMachineNoDlg> kControls[] = {
-  CTL(1070), CTL(1071), CTL(1), CTL(1042), CTL(1069), CTL(1068), CTL(1067), CTL(1066), CTL(1065), CTL(1064),
-  CTL(1063), CTL(1062), CTL(1061), CTL(1060), CTL(1059), CTL(1058), CTL(1057), CTL(1056), CTL(1055),
-  CTL(1054), CTL(1053), CTL(1052), CTL(1051), CTL(1050), CTL(1049), CTL(1048), CTL(1047), CTL(1046),
-  CTL(1045), CTL(1044), CTL(1043), CTL(1040), CTL(1039), CTL(1038), CTL(1037), CTL(1036), CTL(1035),
-  CTL(1034), CTL(1033), CTL(1041), CTL(1032),};
+    CTL(IDC_KEYPAD_STATUS, m_stcStatus),
+    CTL(IDC_KEYPAD_NUMBER, m_stcNumber),
+    CTL(IDC_KEYPAD_EXIT, m_btnExit),
+    CTL(IDC_KEYPAD_SET, m_btnSet),
+    CTL(IDC_KEYPAD_CLEAR, m_btnClear),
+    CTL(IDC_KEY_Z, m_btnKeyZ),
+    CTL(IDC_KEY_Y, m_btnKeyY),
+    CTL(IDC_KEY_X, m_btnKeyX),
+    CTL(IDC_KEY_W, m_btnKeyW),
+    CTL(IDC_KEY_V, m_btnKeyV),
+    CTL(IDC_KEY_U, m_btnKeyU),
+    CTL(IDC_KEY_T, m_btnKeyT),
+    CTL(IDC_KEY_S, m_btnKeyS),
+    CTL(IDC_KEY_R, m_btnKeyR),
+    CTL(IDC_KEY_Q, m_btnKeyQ),
+    CTL(IDC_KEY_P, m_btnKeyP),
+    CTL(IDC_KEY_O, m_btnKeyO),
+    CTL(IDC_KEY_N, m_btnKeyN),
+    CTL(IDC_KEY_M, m_btnKeyM),
+    CTL(IDC_KEY_L, m_btnKeyL),
+    CTL(IDC_KEY_K, m_btnKeyK),
+    CTL(IDC_KEY_J, m_btnKeyJ),
+    CTL(IDC_KEY_I, m_btnKeyI),
+    CTL(IDC_KEY_H, m_btnKeyH),
+    CTL(IDC_KEY_G, m_btnKeyG),
+    CTL(IDC_KEY_F, m_btnKeyF),
+    CTL(IDC_KEY_E, m_btnKeyE),
+    CTL(IDC_KEY_D, m_btnKeyD),
+    CTL(IDC_KEY_C, m_btnKeyC),
+    CTL(IDC_KEY_B, m_btnKeyB),
+    CTL(IDC_KEY_A, m_btnKeyA),
+    CTL(IDC_KEY_9, m_btnKey9),
+    CTL(IDC_KEY_8, m_btnKey8),
+    CTL(IDC_KEY_7, m_btnKey7),
+    CTL(IDC_KEY_6, m_btnKey6),
+    CTL(IDC_KEY_5, m_btnKey5),
+    CTL(IDC_KEY_4, m_btnKey4),
+    CTL(IDC_KEY_3, m_btnKey3),
+    CTL(IDC_KEY_2, m_btnKey2),
+    CTL(IDC_KEY_0, m_btnKey0),
+    CTL(IDC_KEY_1, m_btnKey1),
+};
 #undef CTL
-
-using SetAreaCodeFn = int (*)(const char*, int);
-
-constexpr UINT kFirstDigit = 1032, kLastDigit = 1041;
-constexpr UINT kFirstLetter = 1043, kLastLetter = 1068;
-constexpr UINT kClear = 1069;
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMachineNoDlg, CDialog)
   ON_WM_DESTROY()
-  ON_BN_CLICKED(1042, &CMachineNoDlg::OnSetNumber)
+  ON_BN_CLICKED(IDC_KEYPAD_SET, &CMachineNoDlg::OnSetNumber)
 END_MESSAGE_MAP()
 
 CMachineNoDlg::CMachineNoDlg(CWnd* parent) : CDialog(IDD, parent) {
@@ -53,17 +86,19 @@ BOOL CMachineNoDlg::OnInitDialog() {
   // The keypad is laid out for the unit's 800 x 480 panel whatever the screen reports.
   MoveWindow(0, 0, 800, 480);
 
-  m_arrKeys.push_back(&m_Ctl1041);
-  for (UINT id = kFirstDigit; id < kLastDigit; ++id) m_arrKeys.push_back(static_cast<CButton*>(Control(id)));
-  for (UINT id = kFirstLetter; id <= kLastLetter; ++id) m_arrKeys.push_back(static_cast<CButton*>(Control(id)));
+  // Grid order: "0", "1".."9", "A".."Z".
+  m_arrKeys.push_back(&m_btnKey0);
+  for (UINT id = IDC_FIRST_DIGIT_KEY; id < IDC_KEY_0; ++id) m_arrKeys.push_back(static_cast<CButton*>(Control(id)));
+  for (UINT id = IDC_FIRST_LETTER_KEY; id <= IDC_LAST_LETTER_KEY; ++id)
+    m_arrKeys.push_back(static_cast<CButton*>(Control(id)));
 
-  m_Ctl1069.MoveWindow(650, 10, 100, 50);
-  m_Ctl1042.MoveWindow(650, 60, 100, 50);
-  m_Ctl1.MoveWindow(650, 110, 100, 50);
-  m_Ctl1070.MoveWindow(45, 60, 400, 40);
-  m_Ctl1071.MoveWindow(45, 100, 400, 40);
-  for (CWnd* w : {static_cast<CWnd*>(&m_Ctl1069), static_cast<CWnd*>(&m_Ctl1042), static_cast<CWnd*>(&m_Ctl1),
-                  static_cast<CWnd*>(&m_Ctl1070), static_cast<CWnd*>(&m_Ctl1071)})
+  m_btnClear.MoveWindow(650, 10, 100, 50);
+  m_btnSet.MoveWindow(650, 60, 100, 50);
+  m_btnExit.MoveWindow(650, 110, 100, 50);
+  m_stcStatus.MoveWindow(45, 60, 400, 40);
+  m_stcNumber.MoveWindow(45, 100, 400, 40);
+  for (CWnd* w : {static_cast<CWnd*>(&m_btnClear), static_cast<CWnd*>(&m_btnSet), static_cast<CWnd*>(&m_btnExit),
+                  static_cast<CWnd*>(&m_stcStatus), static_cast<CWnd*>(&m_stcNumber)})
     w->SetFont(&m_Font);
   for (size_t i = 0; i < m_arrKeys.size(); ++i) {
     int col = static_cast<int>(i % 9), row = static_cast<int>(i / 9);
@@ -71,27 +106,30 @@ BOOL CMachineNoDlg::OnInitDialog() {
     m_arrKeys[i]->SetFont(&m_Font);
   }
 
-  m_Ctl1069.SetWindowText(res::kTextClear);
-  m_Ctl1042.SetWindowText(res::kTextSetNumber);
-  m_Ctl1.SetWindowText(res::kTextExit);
-  m_Ctl1071.SetWindowText(u"");
-  m_Ctl1070.SetWindowText(u"");
+  m_btnClear.SetWindowText(res::kTextClear);
+  m_btnSet.SetWindowText(res::kTextSetNumber);
+  m_btnExit.SetWindowText(res::kTextExit);
+  m_stcNumber.SetWindowText(u"");
+  m_stcStatus.SetWindowText(u"");
   return TRUE;
 }
 
 LRESULT CMachineNoDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND) {
     // Whole-wParam match: only a click notification adds or removes a character.
-    if (wParam >= kFirstDigit && wParam <= kLastDigit) {
-      if (m_strNumber.size() < kMaxLength) m_strNumber += static_cast<char16_t>(u'0' + (wParam - 1031) % 10);
-      m_Ctl1071.SetWindowText(m_strNumber);
-    } else if (wParam >= kFirstLetter && wParam <= kLastLetter) {
-      if (m_strNumber.size() < kMaxLength) m_strNumber += static_cast<char16_t>(m_chLetters[wParam - kFirstLetter]);
-      m_Ctl1071.SetWindowText(m_strNumber);
-    } else if (wParam == kClear) {
+    if (wParam >= IDC_FIRST_DIGIT_KEY && wParam <= IDC_LAST_DIGIT_KEY) {
+      // "1".."9" then "0": the key's place after the first digit key, counted from 1, modulo 10.
+      if (m_strNumber.size() < kMaxLength)
+        m_strNumber += static_cast<char16_t>(u'0' + (wParam - IDC_FIRST_DIGIT_KEY + 1) % 10);
+      m_stcNumber.SetWindowText(m_strNumber);
+    } else if (wParam >= IDC_FIRST_LETTER_KEY && wParam <= IDC_LAST_LETTER_KEY) {
+      if (m_strNumber.size() < kMaxLength)
+        m_strNumber += static_cast<char16_t>(m_chLetters[wParam - IDC_FIRST_LETTER_KEY]);
+      m_stcNumber.SetWindowText(m_strNumber);
+    } else if (wParam == IDC_KEYPAD_CLEAR) {
       if (!m_strNumber.empty()) {
         m_strNumber.pop_back();
-        m_Ctl1071.SetWindowText(m_strNumber);
+        m_stcNumber.SetWindowText(m_strNumber);
       }
     }
   }
@@ -101,11 +139,11 @@ LRESULT CMachineNoDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 void CMachineNoDlg::OnSetNumber() {
   HMODULE lib = ::LoadLibraryW(u"AreaCode.dll");
   if (!lib) {
-    m_Ctl1070.SetWindowText(res::kTextFileMissing);
+    m_stcStatus.SetWindowText(res::kTextFileMissing);
     return;
   }
-  auto setAreaCode = reinterpret_cast<SetAreaCodeFn>(::GetProcAddressW(lib, u"SetAreaCode"));
-  CString text = m_Ctl1071.GetWindowText();
+  auto setAreaCode = reinterpret_cast<SetAreaCodeProc>(::GetProcAddressW(lib, kSetAreaCodeExport));
+  CString text = m_stcNumber.GetWindowText();
   if (text.empty()) {
     ::FreeLibrary(lib);
     return;
@@ -115,10 +153,10 @@ void CMachineNoDlg::OnSetNumber() {
   std::vector<char> bytes(static_cast<size_t>(n > 0 ? n : 1), '\0');
   ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, bytes.data(), n, nullptr, nullptr);
   if (!setAreaCode) {
-    m_Ctl1070.SetWindowText(res::kTextNullExport);
+    m_stcStatus.SetWindowText(res::kTextNullExport);
   } else {
     int ok = setAreaCode(bytes.data(), n - 1);
-    m_Ctl1070.SetWindowText(ok ? res::kTextNumberSet : res::kTextNumberFailed);
+    m_stcStatus.SetWindowText(ok ? res::kTextNumberSet : res::kTextNumberFailed);
   }
   ::FreeLibrary(lib);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/afx/afx.h"
+#include "res/control_ids.h"
 
 class CMachineNoDlg : public CDialog {
  public:
@@ -24,47 +25,48 @@ class CMachineNoDlg : public CDialog {
   void OnDestroy();
 
  public:
-  CStatic m_Ctl1070;
-  CStatic m_Ctl1071;
-  CButton m_Ctl1;
-  CButton m_Ctl1042;
-  CButton m_Ctl1069;
-  CButton m_Ctl1068;
-  CButton m_Ctl1067;
-  CButton m_Ctl1066;
-  CButton m_Ctl1065;
-  CButton m_Ctl1064;
-  CButton m_Ctl1063;
-  CButton m_Ctl1062;
-  CButton m_Ctl1061;
-  CButton m_Ctl1060;
-  CButton m_Ctl1059;
-  CButton m_Ctl1058;
-  CButton m_Ctl1057;
-  CButton m_Ctl1056;
-  CButton m_Ctl1055;
-  CButton m_Ctl1054;
-  CButton m_Ctl1053;
-  CButton m_Ctl1052;
-  CButton m_Ctl1051;
-  CButton m_Ctl1050;
-  CButton m_Ctl1049;
-  CButton m_Ctl1048;
-  CButton m_Ctl1047;
-  CButton m_Ctl1046;
-  CButton m_Ctl1045;
-  CButton m_Ctl1044;
-  CButton m_Ctl1043;
-  CButton m_Ctl1040;
-  CButton m_Ctl1039;
-  CButton m_Ctl1038;
-  CButton m_Ctl1037;
-  CButton m_Ctl1036;
-  CButton m_Ctl1035;
-  CButton m_Ctl1034;
-  CButton m_Ctl1033;
-  CButton m_Ctl1041;
-  CButton m_Ctl1032;
+  // Control members, in binding order.
+  CStatic m_stcStatus;
+  CStatic m_stcNumber;
+  CButton m_btnExit;
+  CButton m_btnSet;
+  CButton m_btnClear;
+  CButton m_btnKeyZ;
+  CButton m_btnKeyY;
+  CButton m_btnKeyX;
+  CButton m_btnKeyW;
+  CButton m_btnKeyV;
+  CButton m_btnKeyU;
+  CButton m_btnKeyT;
+  CButton m_btnKeyS;
+  CButton m_btnKeyR;
+  CButton m_btnKeyQ;
+  CButton m_btnKeyP;
+  CButton m_btnKeyO;
+  CButton m_btnKeyN;
+  CButton m_btnKeyM;
+  CButton m_btnKeyL;
+  CButton m_btnKeyK;
+  CButton m_btnKeyJ;
+  CButton m_btnKeyI;
+  CButton m_btnKeyH;
+  CButton m_btnKeyG;
+  CButton m_btnKeyF;
+  CButton m_btnKeyE;
+  CButton m_btnKeyD;
+  CButton m_btnKeyC;
+  CButton m_btnKeyB;
+  CButton m_btnKeyA;
+  CButton m_btnKey9;
+  CButton m_btnKey8;
+  CButton m_btnKey7;
+  CButton m_btnKey6;
+  CButton m_btnKey5;
+  CButton m_btnKey4;
+  CButton m_btnKey3;
+  CButton m_btnKey2;
+  CButton m_btnKey0;
+  CButton m_btnKey1;
 
   std::vector<CButton*> m_arrKeys;
   CString m_strNumber;

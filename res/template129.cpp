@@ -1,3 +1,4 @@
+#include "res/control_ids.h"
 #include "res/resources.h"
 
 namespace res {
@@ -25,15 +26,15 @@ DialogItemTemplate Key(int id, const char16_t* caption, int slot) {
 DialogTemplate Build() {
   DialogTemplate t{IDD_MACHINENO_DIALOG, WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, u"System", 10, 0, 0, 301, 181,
                    {
-                       {1, ControlKind::PushButton, kDefaultButton, u"Exit", 243, 40, 50, 14},
-                       {1042, ControlKind::PushButton, kPushButton, u"Xiugai", 243, 24, 50, 14},
-                       {1069, ControlKind::PushButton, kPushButton, u"Clear", 243, 8, 50, 14},
-                       {1070, ControlKind::Static, kTextLine, u"Old", 8, 16, 150, 14},
-                       {1071, ControlKind::Static, kTextLine, u"New", 8, 32, 150, 14},
+                       {IDC_KEYPAD_EXIT, ControlKind::PushButton, kDefaultButton, u"Exit", 243, 40, 50, 14},
+                       {IDC_KEYPAD_SET, ControlKind::PushButton, kPushButton, u"Xiugai", 243, 24, 50, 14},
+                       {IDC_KEYPAD_CLEAR, ControlKind::PushButton, kPushButton, u"Clear", 243, 8, 50, 14},
+                       {IDC_KEYPAD_STATUS, ControlKind::Static, kTextLine, u"Old", 8, 16, 150, 14},
+                       {IDC_KEYPAD_NUMBER, ControlKind::Static, kTextLine, u"New", 8, 32, 150, 14},
                    }};
-  // Digits 1032..1040 are "1".."9" and 1041 is "0"; the "0" key takes the first slot.
-  for (int i = 0; i < 10; ++i) t.items.push_back(Key(1032 + i, kDigitCaptions[i], (i + 1) % 10));
-  for (int i = 0; i < 26; ++i) t.items.push_back(Key(1043 + i, kLetterCaptions[i], 10 + i));
+  // The digit keys run "1".."9" then "0"; the "0" key takes the first slot.
+  for (int i = 0; i < 10; ++i) t.items.push_back(Key(IDC_FIRST_DIGIT_KEY + i, kDigitCaptions[i], (i + 1) % 10));
+  for (int i = 0; i < 26; ++i) t.items.push_back(Key(IDC_FIRST_LETTER_KEY + i, kLetterCaptions[i], 10 + i));
   return t;
 }
 

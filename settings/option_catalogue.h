@@ -1,10 +1,10 @@
 // Which setup-dialog check boxes show each option byte, and the two rules that
-// carry states between the record and the boxes. Boxes are named by control
-// identifier and reached only through the callables passed in, so this knows
-// nothing of windows.
+// carry states between the record and the boxes. Boxes are named by their IDC_
+// and reached only through the callables passed in, so this knows nothing of windows.
 #pragma once
 
 #include "platform/base/wintypes.h"
+#include "res/control_ids.h"
 #include "settings/option_index.h"
 #include "settings/settings_record.h"
 
@@ -25,28 +25,28 @@ struct OptionBinding {
   BYTE valueIfTicked;
 };
 
-constexpr OptionBinding OPTION_BINDINGS[] = {
-    {OPT_NAVI, 1095, 1096, 1095, 1},
-    {OPT_BLUETOOTH, 1093, 1094, 1093, 1},
-    {OPT_DVD, 1116, 1117, 1116, 1},
-    {OPT_SD, 1081, 1082, 1081, 1},
-    {OPT_USB, 1083, 1084, 1083, 1},
-    {OPT_IPOD, 1079, 1080, 1079, 1},
-    {OPT_CDC, 1077, 1078, 1077, 1},
-    {OPT_RADIO, 1114, 1115, 1114, 1},
-    {OPT_WHEEL_LEARN, 1097, 1098, 1097, 1},
-    {OPT_AMPLIFIER, 1118, 1119, 1118, 1},
-    {OPT_SPEED_CAMERA, 1017, 1018, 1017, 1},
-    {OPT_TYRE_PRESSURE, 1023, 1024, 1023, 1},
-    {OPT_RADIO_REGION, 1025, 1026, 1025, 1},
+constexpr OptionBinding kOptionBindings[] = {
+    {OPT_NAVI, IDC_NAVI_ON, IDC_NAVI_OFF, IDC_NAVI_ON, 1},
+    {OPT_BLUETOOTH, IDC_BLUETOOTH_ON, IDC_BLUETOOTH_OFF, IDC_BLUETOOTH_ON, 1},
+    {OPT_DVD, IDC_DVD_ON, IDC_DVD_OFF, IDC_DVD_ON, 1},
+    {OPT_SD, IDC_SD_ON, IDC_SD_OFF, IDC_SD_ON, 1},
+    {OPT_USB, IDC_USB_ON, IDC_USB_OFF, IDC_USB_ON, 1},
+    {OPT_IPOD, IDC_IPOD_ON, IDC_IPOD_OFF, IDC_IPOD_ON, 1},
+    {OPT_CDC, IDC_CDC_ON, IDC_CDC_OFF, IDC_CDC_ON, 1},
+    {OPT_RADIO, IDC_RADIO_ON, IDC_RADIO_OFF, IDC_RADIO_ON, 1},
+    {OPT_WHEEL_LEARN, IDC_WHEEL_LEARN_ON, IDC_WHEEL_LEARN_OFF, IDC_WHEEL_LEARN_ON, 1},
+    {OPT_AMPLIFIER, IDC_AMPLIFIER_ON, IDC_AMPLIFIER_OFF, IDC_AMPLIFIER_ON, 1},
+    {OPT_SPEED_CAMERA, IDC_SPEED_CAMERA_ON, IDC_SPEED_CAMERA_OFF, IDC_SPEED_CAMERA_ON, 1},
+    {OPT_TYRE_PRESSURE, IDC_TYRE_PRESSURE_ON, IDC_TYRE_PRESSURE_OFF, IDC_TYRE_PRESSURE_ON, 1},
+    {OPT_RADIO_REGION, IDC_RADIO_REGION_ON, IDC_RADIO_REGION_OFF, IDC_RADIO_REGION_ON, 1},
     // Saved from the off box.
-    {OPT_RDS, 1113, 1112, 1112, 0},
-    {OPT_REVERSE_LINES, 1087, 1088, 1087, 1},
-    {OPT_MA6_TIME, 1089, 1090, 1089, 1},
-    {OPT_MA3_TIME, 1101, 1102, 1101, 1},
+    {OPT_RDS, IDC_RDS_ON, IDC_RDS_OFF, IDC_RDS_OFF, 0},
+    {OPT_REVERSE_LINES, IDC_REVERSE_LINES_ON, IDC_REVERSE_LINES_OFF, IDC_REVERSE_LINES_ON, 1},
+    {OPT_MA6_TIME, IDC_MA6_TIME_ON, IDC_MA6_TIME_OFF, IDC_MA6_TIME_ON, 1},
+    {OPT_MA3_TIME, IDC_MA3_TIME_ON, IDC_MA3_TIME_OFF, IDC_MA3_TIME_ON, 1},
     // On means the backlight stays dark: the on box is "...不点亮".
-    {OPT_POWEROFF_DARK, 1104, 1103, 1104, 1},
-    {OPT_KEY_LIGHT, 1120, 1121, 1120, 1},
+    {OPT_POWEROFF_DARK, IDC_POWEROFF_DARK, IDC_POWEROFF_LIT, IDC_POWEROFF_DARK, 1},
+    {OPT_KEY_LIGHT, IDC_KEY_LIGHT_ON, IDC_KEY_LIGHT_OFF, IDC_KEY_LIGHT_ON, 1},
 };
 
 struct TvSourceBinding {
@@ -55,34 +55,34 @@ struct TvSourceBinding {
 };
 
 // In order of precedence when several bytes are set.
-constexpr TvSourceBinding TV_SOURCES[] = {
-    {OPT_TV_CMMB_SOFT, 1027},
-    {OPT_TV_DVB, 1028},
-    {OPT_TV_ANALOG, 1029},
-    {OPT_TV_CMMB_HARD, 1076},
+constexpr TvSourceBinding kTvSources[] = {
+    {OPT_TV_CMMB_SOFT, IDC_TV_CMMB_SOFT},
+    {OPT_TV_DVB, IDC_TV_DVB},
+    {OPT_TV_ANALOG, IDC_TV_ANALOG},
+    {OPT_TV_CMMB_HARD, IDC_TV_CMMB_HARD},
 };
-constexpr UINT TV_DEFAULT_BOX = 1027;
-constexpr UINT TV_OFF_BOX = 1030;
+constexpr UINT kTvDefaultBox = IDC_TV_CMMB_SOFT;
+constexpr UINT kTvOffBox = IDC_TV_OFF;
 // The order in which "TV off" clears the four bytes.
-constexpr UINT TV_OFF_CLEAR_ORDER[] = {OPT_TV_CMMB_SOFT, OPT_TV_ANALOG, OPT_TV_DVB, OPT_TV_CMMB_HARD};
+constexpr UINT kTvOffClearOrder[] = {OPT_TV_CMMB_SOFT, OPT_TV_ANALOG, OPT_TV_DVB, OPT_TV_CMMB_HARD};
 
 // Stands for the TV source group in the step orders below.
-constexpr UINT TV_GROUP_STEP = 0xFFFFFFFFu;
+constexpr UINT kTvGroupStep = 0xFFFFFFFFu;
 
-constexpr UINT LOAD_ORDER[] = {
+constexpr UINT kLoadOrder[] = {
     OPT_MA3_TIME, OPT_SPEED_CAMERA, OPT_RADIO_REGION, OPT_NAVI,  OPT_BLUETOOTH, OPT_WHEEL_LEARN, OPT_TYRE_PRESSURE,
-    OPT_IPOD,     OPT_CDC,          OPT_REVERSE_LINES, OPT_SD,   OPT_USB,       OPT_MA6_TIME,    TV_GROUP_STEP,
+    OPT_IPOD,     OPT_CDC,          OPT_REVERSE_LINES, OPT_SD,   OPT_USB,       OPT_MA6_TIME,    kTvGroupStep,
     OPT_POWEROFF_DARK, OPT_RDS,     OPT_RADIO,         OPT_DVD,  OPT_AMPLIFIER, OPT_KEY_LIGHT,
 };
 
-constexpr UINT SAVE_ORDER[] = {
+constexpr UINT kSaveOrder[] = {
     OPT_SPEED_CAMERA, OPT_RADIO_REGION, OPT_TYRE_PRESSURE, OPT_IPOD,     OPT_CDC,       OPT_MA3_TIME, OPT_SD,
     OPT_USB,          OPT_REVERSE_LINES, OPT_BLUETOOTH,    OPT_NAVI,     OPT_WHEEL_LEARN, OPT_MA6_TIME, OPT_RDS,
-    TV_GROUP_STEP,    OPT_POWEROFF_DARK, OPT_RADIO,        OPT_DVD,      OPT_AMPLIFIER, OPT_KEY_LIGHT,
+    kTvGroupStep,    OPT_POWEROFF_DARK, OPT_RADIO,        OPT_DVD,      OPT_AMPLIFIER, OPT_KEY_LIGHT,
 };
 
 constexpr const OptionBinding* FindBinding(UINT index) {
-  for (const OptionBinding& b : OPTION_BINDINGS) {
+  for (const OptionBinding& b : kOptionBindings) {
     if (b.index == index) return &b;
   }
   return nullptr;
@@ -90,10 +90,10 @@ constexpr const OptionBinding* FindBinding(UINT index) {
 
 // Every step of both orders names a row or the TV group, each exactly once.
 constexpr bool OrdersCoverCatalogue() {
-  for (const auto& order : {LOAD_ORDER, SAVE_ORDER}) {
+  for (const auto& order : {kLoadOrder, kSaveOrder}) {
     size_t tv = 0;
-    for (size_t i = 0; i < std::size(LOAD_ORDER); ++i) {
-      if (order[i] == TV_GROUP_STEP) {
+    for (size_t i = 0; i < std::size(kOptionBindings) + 1; ++i) {
+      if (order[i] == kTvGroupStep) {
         ++tv;
         continue;
       }
@@ -104,17 +104,17 @@ constexpr bool OrdersCoverCatalogue() {
     }
     if (tv != 1) return false;
   }
-  return std::size(LOAD_ORDER) == std::size(OPTION_BINDINGS) + 1 && std::size(SAVE_ORDER) == std::size(LOAD_ORDER);
+  return std::size(kLoadOrder) == std::size(kOptionBindings) + 1 && std::size(kSaveOrder) == std::size(kLoadOrder);
 }
 static_assert(OrdersCoverCatalogue());
 
 // Works on anything with GetOption / SetOption; CSettingsFile in the product.
 template <class Store>
 void LoadOptionChecksFrom(const Store& store, const std::function<void(UINT id)>& tick) {
-  for (UINT step : LOAD_ORDER) {
-    if (step == TV_GROUP_STEP) {
-      UINT box = TV_DEFAULT_BOX;
-      for (const TvSourceBinding& tv : TV_SOURCES) {
+  for (UINT step : kLoadOrder) {
+    if (step == kTvGroupStep) {
+      UINT box = kTvDefaultBox;
+      for (const TvSourceBinding& tv : kTvSources) {
         if (store.GetOption(tv.index) == OPTION_ON) {
           box = tv.box;
           break;
@@ -131,12 +131,12 @@ void LoadOptionChecksFrom(const Store& store, const std::function<void(UINT id)>
 template <class Store>
 void SaveOptionChecksTo(const std::function<bool(UINT id)>& isTicked, Store& store,
                         const std::function<void(BYTE rdsValue)>& afterRds = {}) {
-  for (UINT step : SAVE_ORDER) {
-    if (step == TV_GROUP_STEP) {
-      if (isTicked(TV_OFF_BOX)) {
-        for (UINT index : TV_OFF_CLEAR_ORDER) store.SetOption(index, 0);
+  for (UINT step : kSaveOrder) {
+    if (step == kTvGroupStep) {
+      if (isTicked(kTvOffBox)) {
+        for (UINT index : kTvOffClearOrder) store.SetOption(index, 0);
       } else {
-        for (const TvSourceBinding& tv : TV_SOURCES) store.SetOption(tv.index, isTicked(tv.box) ? 1 : 0);
+        for (const TvSourceBinding& tv : kTvSources) store.SetOption(tv.index, isTicked(tv.box) ? 1 : 0);
       }
       continue;
     }

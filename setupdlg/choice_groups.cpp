@@ -2,129 +2,148 @@
 // the clicked box; a rule restores its group so that exactly the clicked box
 // is ticked. Set-check never notifies, so rules never cascade.
 #include <array>
-#include <span>
 
 #include "setupdlg/fun_setup_dlg.h"
 
 namespace {
-
-enum class Order { TickFirst, UntickFirst };
-// A click in one car model's time pair switches the other model's setting off.
-enum class Interlock { None, OffMa3, OffMa6 };
-
-struct PairRule {
-  UINT first, second;
-  Order order;
-  Interlock interlock;
-};
 
 struct Step {
   UINT id;
   int state;
 };
 
-struct GroupRule {
+constexpr Step On(UINT id) { return {id, BST_CHECKED}; }
+constexpr Step Off(UINT id) { return {id, BST_UNCHECKED}; }
+
+// A click in one car model's time pair switches the other model's setting off first.
+struct Interlock {
+  UINT whenTicked;
+  Step first, second;
+};
+
+constexpr Interlock kMa3Off{IDC_MA3_TIME_ON, Off(IDC_MA3_TIME_ON), On(IDC_MA3_TIME_OFF)};
+constexpr Interlock kMa6Off{IDC_MA6_TIME_ON, On(IDC_MA6_TIME_OFF), Off(IDC_MA6_TIME_ON)};
+
+struct ChoiceRule {
+  const char* group;
   UINT clicked;
-  std::array<Step, 5> steps;  // unused slots have id 0
+  std::array<Step, 5> steps;  // set-checks in this order; unused slots have id 0
+  const Interlock* interlock = nullptr;
 };
 
-constexpr int T = BST_CHECKED;
-constexpr int U = BST_UNCHECKED;
+// One row per box that has a rule; each box is the clicked box of one row at most, so the
+// order of the rows does not matter. Within a row the set-check order is the device's: the
+// RDS, radio, DVD, amplifier and key-light pairs and the TV sources untick before they tick.
+constexpr ChoiceRule kChoiceRules[] = {
+    {"panel keys", IDC_ENCODER_NONE,
+     {On(IDC_ENCODER_NONE), Off(IDC_ENCODER_VOLUME), Off(IDC_ENCODER_DIRECTION), Off(IDC_ENCODER_BOTH)}},
+    {"panel keys", IDC_ENCODER_VOLUME,
+     {On(IDC_ENCODER_VOLUME), Off(IDC_ENCODER_NONE), Off(IDC_ENCODER_DIRECTION), Off(IDC_ENCODER_BOTH)}},
+    {"panel keys", IDC_ENCODER_DIRECTION,
+     {On(IDC_ENCODER_DIRECTION), Off(IDC_ENCODER_NONE), Off(IDC_ENCODER_VOLUME), Off(IDC_ENCODER_BOTH)}},
+    {"panel keys", IDC_ENCODER_BOTH,
+     {On(IDC_ENCODER_BOTH), Off(IDC_ENCODER_NONE), Off(IDC_ENCODER_VOLUME), Off(IDC_ENCODER_DIRECTION)}},
+    {"encoder lines", IDC_LINES_SAME, {On(IDC_LINES_SAME), Off(IDC_LINES_DIFFER)}},
+    {"encoder lines", IDC_LINES_DIFFER, {On(IDC_LINES_DIFFER), Off(IDC_LINES_SAME)}},
+    {"navigation key", IDC_NAVI_KEY_OFF, {On(IDC_NAVI_KEY_OFF), Off(IDC_NAVI_KEY_ON)}},
+    {"navigation key", IDC_NAVI_KEY_ON, {On(IDC_NAVI_KEY_ON), Off(IDC_NAVI_KEY_OFF)}},
 
-struct RuleTable {
-  std::span<const PairRule> pairs;
-  std::span<const GroupRule> groups;
+    {"tuner", IDC_TUNER_AUTO, {On(IDC_TUNER_AUTO), Off(IDC_TUNER_7541), Off(IDC_TUNER_7540), Off(IDC_TUNER_SANYO)}},
+    {"tuner", IDC_TUNER_7541, {On(IDC_TUNER_7541), Off(IDC_TUNER_AUTO), Off(IDC_TUNER_7540), Off(IDC_TUNER_SANYO)}},
+    {"tuner", IDC_TUNER_7540, {On(IDC_TUNER_7540), Off(IDC_TUNER_7541), Off(IDC_TUNER_AUTO), Off(IDC_TUNER_SANYO)}},
+    {"tuner", IDC_TUNER_SANYO, {On(IDC_TUNER_SANYO), Off(IDC_TUNER_7541), Off(IDC_TUNER_AUTO), Off(IDC_TUNER_7540)}},
+
+    {"TV source", IDC_TV_CMMB_SOFT,
+     {Off(IDC_TV_OFF), Off(IDC_TV_DVB), Off(IDC_TV_ANALOG), Off(IDC_TV_CMMB_HARD), On(IDC_TV_CMMB_SOFT)}},
+    {"TV source", IDC_TV_DVB,
+     {Off(IDC_TV_CMMB_SOFT), Off(IDC_TV_OFF), Off(IDC_TV_ANALOG), Off(IDC_TV_CMMB_HARD), On(IDC_TV_DVB)}},
+    {"TV source", IDC_TV_ANALOG,
+     {Off(IDC_TV_OFF), Off(IDC_TV_DVB), Off(IDC_TV_CMMB_SOFT), Off(IDC_TV_CMMB_HARD), On(IDC_TV_ANALOG)}},
+    {"TV source", IDC_TV_CMMB_HARD,
+     {Off(IDC_TV_OFF), Off(IDC_TV_DVB), Off(IDC_TV_ANALOG), Off(IDC_TV_CMMB_SOFT), On(IDC_TV_CMMB_HARD)}},
+    {"TV source", IDC_TV_OFF,
+     {Off(IDC_TV_CMMB_SOFT), Off(IDC_TV_DVB), Off(IDC_TV_ANALOG), Off(IDC_TV_CMMB_HARD), On(IDC_TV_OFF)}},
+
+    {"language", IDC_LANG_CHINESE, {On(IDC_LANG_CHINESE), Off(IDC_LANG_ENGLISH_TRADITIONAL), Off(IDC_LANG_MULTI)}},
+    {"language", IDC_LANG_ENGLISH_TRADITIONAL,
+     {On(IDC_LANG_ENGLISH_TRADITIONAL), Off(IDC_LANG_CHINESE), Off(IDC_LANG_MULTI)}},
+    {"language", IDC_LANG_MULTI, {On(IDC_LANG_MULTI), Off(IDC_LANG_ENGLISH_TRADITIONAL), Off(IDC_LANG_CHINESE)}},
+
+    {"navigation voice", IDC_VOICE_NORMAL, {On(IDC_VOICE_NORMAL), Off(IDC_VOICE_FIXED), Off(IDC_VOICE_ADJUSTABLE)}},
+    {"navigation voice", IDC_VOICE_FIXED, {On(IDC_VOICE_FIXED), Off(IDC_VOICE_NORMAL), Off(IDC_VOICE_ADJUSTABLE)}},
+    {"navigation voice", IDC_VOICE_ADJUSTABLE,
+     {On(IDC_VOICE_ADJUSTABLE), Off(IDC_VOICE_FIXED), Off(IDC_VOICE_NORMAL)}},
+
+    {"speed camera", IDC_SPEED_CAMERA_ON, {On(IDC_SPEED_CAMERA_ON), Off(IDC_SPEED_CAMERA_OFF)}},
+    {"speed camera", IDC_SPEED_CAMERA_OFF, {On(IDC_SPEED_CAMERA_OFF), Off(IDC_SPEED_CAMERA_ON)}},
+    {"tyre pressure", IDC_TYRE_PRESSURE_ON, {On(IDC_TYRE_PRESSURE_ON), Off(IDC_TYRE_PRESSURE_OFF)}},
+    {"tyre pressure", IDC_TYRE_PRESSURE_OFF, {On(IDC_TYRE_PRESSURE_OFF), Off(IDC_TYRE_PRESSURE_ON)}},
+    {"radio region", IDC_RADIO_REGION_ON, {On(IDC_RADIO_REGION_ON), Off(IDC_RADIO_REGION_OFF)}},
+    {"radio region", IDC_RADIO_REGION_OFF, {On(IDC_RADIO_REGION_OFF), Off(IDC_RADIO_REGION_ON)}},
+    {"CD changer", IDC_CDC_ON, {On(IDC_CDC_ON), Off(IDC_CDC_OFF)}},
+    {"CD changer", IDC_CDC_OFF, {On(IDC_CDC_OFF), Off(IDC_CDC_ON)}},
+    {"iPod", IDC_IPOD_ON, {On(IDC_IPOD_ON), Off(IDC_IPOD_OFF)}},
+    {"iPod", IDC_IPOD_OFF, {On(IDC_IPOD_OFF), Off(IDC_IPOD_ON)}},
+    {"SD", IDC_SD_ON, {On(IDC_SD_ON), Off(IDC_SD_OFF)}},
+    {"SD", IDC_SD_OFF, {On(IDC_SD_OFF), Off(IDC_SD_ON)}},
+    {"USB", IDC_USB_ON, {On(IDC_USB_ON), Off(IDC_USB_OFF)}},
+    {"USB", IDC_USB_OFF, {On(IDC_USB_OFF), Off(IDC_USB_ON)}},
+    {"reversing lines", IDC_REVERSE_LINES_ON, {On(IDC_REVERSE_LINES_ON), Off(IDC_REVERSE_LINES_OFF)}},
+    {"reversing lines", IDC_REVERSE_LINES_OFF, {On(IDC_REVERSE_LINES_OFF), Off(IDC_REVERSE_LINES_ON)}},
+    {"Ma6 time", IDC_MA6_TIME_ON, {On(IDC_MA6_TIME_ON), Off(IDC_MA6_TIME_OFF)}, &kMa3Off},
+    {"Ma6 time", IDC_MA6_TIME_OFF, {On(IDC_MA6_TIME_OFF), Off(IDC_MA6_TIME_ON)}, &kMa3Off},
+    {"Ma3 time", IDC_MA3_TIME_ON, {On(IDC_MA3_TIME_ON), Off(IDC_MA3_TIME_OFF)}, &kMa6Off},
+    {"Ma3 time", IDC_MA3_TIME_OFF, {On(IDC_MA3_TIME_OFF), Off(IDC_MA3_TIME_ON)}, &kMa6Off},
+    {"Bluetooth", IDC_BLUETOOTH_ON, {On(IDC_BLUETOOTH_ON), Off(IDC_BLUETOOTH_OFF)}},
+    {"Bluetooth", IDC_BLUETOOTH_OFF, {On(IDC_BLUETOOTH_OFF), Off(IDC_BLUETOOTH_ON)}},
+    {"navigation", IDC_NAVI_ON, {On(IDC_NAVI_ON), Off(IDC_NAVI_OFF)}},
+    {"navigation", IDC_NAVI_OFF, {On(IDC_NAVI_OFF), Off(IDC_NAVI_ON)}},
+    {"wheel learning", IDC_WHEEL_LEARN_ON, {On(IDC_WHEEL_LEARN_ON), Off(IDC_WHEEL_LEARN_OFF)}},
+    {"wheel learning", IDC_WHEEL_LEARN_OFF, {On(IDC_WHEEL_LEARN_OFF), Off(IDC_WHEEL_LEARN_ON)}},
+    {"power-off backlight", IDC_POWEROFF_LIT, {On(IDC_POWEROFF_LIT), Off(IDC_POWEROFF_DARK)}},
+    {"power-off backlight", IDC_POWEROFF_DARK, {On(IDC_POWEROFF_DARK), Off(IDC_POWEROFF_LIT)}},
+    {"RDS", IDC_RDS_OFF, {Off(IDC_RDS_ON), On(IDC_RDS_OFF)}},
+    {"RDS", IDC_RDS_ON, {Off(IDC_RDS_OFF), On(IDC_RDS_ON)}},
+    {"radio", IDC_RADIO_ON, {Off(IDC_RADIO_OFF), On(IDC_RADIO_ON)}},
+    {"radio", IDC_RADIO_OFF, {Off(IDC_RADIO_ON), On(IDC_RADIO_OFF)}},
+    {"DVD", IDC_DVD_ON, {Off(IDC_DVD_OFF), On(IDC_DVD_ON)}},
+    {"DVD", IDC_DVD_OFF, {Off(IDC_DVD_ON), On(IDC_DVD_OFF)}},
+    {"amplifier", IDC_AMPLIFIER_ON, {Off(IDC_AMPLIFIER_OFF), On(IDC_AMPLIFIER_ON)}},
+    {"amplifier", IDC_AMPLIFIER_OFF, {Off(IDC_AMPLIFIER_ON), On(IDC_AMPLIFIER_OFF)}},
+    {"key lights", IDC_KEY_LIGHT_ON, {Off(IDC_KEY_LIGHT_OFF), On(IDC_KEY_LIGHT_ON)}},
+    {"key lights", IDC_KEY_LIGHT_OFF, {Off(IDC_KEY_LIGHT_ON), On(IDC_KEY_LIGHT_OFF)}},
 };
 
-constexpr PairRule kFirstPairs[] = {
-    {1017, 1018, Order::TickFirst, Interlock::None}, {1023, 1024, Order::TickFirst, Interlock::None},
-    {1025, 1026, Order::TickFirst, Interlock::None}, {1077, 1078, Order::TickFirst, Interlock::None},
-    {1079, 1080, Order::TickFirst, Interlock::None}, {1081, 1082, Order::TickFirst, Interlock::None},
-    {1083, 1084, Order::TickFirst, Interlock::None}, {1085, 1086, Order::TickFirst, Interlock::None},
-    {1087, 1088, Order::TickFirst, Interlock::None}, {1089, 1090, Order::TickFirst, Interlock::OffMa3},
-};
+constexpr bool EachBoxHasOneRuleAtMost() {
+  for (size_t i = 0; i < std::size(kChoiceRules); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (kChoiceRules[i].clicked == kChoiceRules[j].clicked) return false;
+  return true;
+}
+static_assert(EachBoxHasOneRuleAtMost());
 
-constexpr PairRule kSecondPairs[] = {
-    {1093, 1094, Order::TickFirst, Interlock::None},   {1095, 1096, Order::TickFirst, Interlock::None},
-    {1097, 1098, Order::TickFirst, Interlock::None},   {1099, 1100, Order::TickFirst, Interlock::None},
-    {1101, 1102, Order::TickFirst, Interlock::OffMa6}, {1103, 1104, Order::TickFirst, Interlock::None},
-    {1112, 1113, Order::UntickFirst, Interlock::None}, {1114, 1115, Order::UntickFirst, Interlock::None},
-    {1116, 1117, Order::UntickFirst, Interlock::None}, {1118, 1119, Order::UntickFirst, Interlock::None},
-    {1120, 1121, Order::UntickFirst, Interlock::None},
-};
-
-constexpr GroupRule kFirstGroups[] = {
-    // Panel-key encoders
-    {1000, {{{1000, T}, {1001, U}, {1002, U}, {1003, U}}}},
-    {1001, {{{1001, T}, {1000, U}, {1002, U}, {1003, U}}}},
-    {1002, {{{1002, T}, {1000, U}, {1001, U}, {1003, U}}}},
-    {1003, {{{1003, T}, {1000, U}, {1001, U}, {1002, U}}}},
-    // Radio tuner type
-    {1008, {{{1008, T}, {1009, U}, {1010, U}, {1107, U}}}},
-    {1009, {{{1009, T}, {1008, U}, {1010, U}, {1107, U}}}},
-    {1010, {{{1010, T}, {1009, U}, {1008, U}, {1107, U}}}},
-    {1107, {{{1107, T}, {1009, U}, {1008, U}, {1010, U}}}},
-    // TV source
-    {1027, {{{1030, U}, {1028, U}, {1029, U}, {1076, U}, {1027, T}}}},
-    {1028, {{{1027, U}, {1030, U}, {1029, U}, {1076, U}, {1028, T}}}},
-    {1029, {{{1030, U}, {1028, U}, {1027, U}, {1076, U}, {1029, T}}}},
-    {1076, {{{1030, U}, {1028, U}, {1029, U}, {1027, U}, {1076, T}}}},
-    {1030, {{{1027, U}, {1028, U}, {1029, U}, {1076, U}, {1030, T}}}},
-    // Language
-    {1072, {{{1072, T}, {1073, U}, {1074, U}}}},
-    {1073, {{{1073, T}, {1072, U}, {1074, U}}}},
-    {1074, {{{1074, T}, {1073, U}, {1072, U}}}},
-};
-
-constexpr GroupRule kSecondGroups[] = {
-    // Navigation voice
-    {1108, {{{1108, T}, {1109, U}, {1110, U}}}},
-    {1109, {{{1109, T}, {1108, U}, {1110, U}}}},
-    {1110, {{{1110, T}, {1109, U}, {1108, U}}}},
-};
-
-constexpr RuleTable kSecondTable{kSecondPairs, kSecondGroups};
-constexpr RuleTable kFirstTable{kFirstPairs, kFirstGroups};
-
-constexpr UINT kMultiAngleBox = 1105;
+const ChoiceRule* FindRule(WPARAM clicked) {
+  for (const ChoiceRule& r : kChoiceRules)
+    if (r.clicked == clicked) return &r;
+  return nullptr;
+}
 
 }  // namespace
 
 LRESULT CFunSetupDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND) {
     // The whole wParam must match, so only a click notification (code 0) runs a rule.
-    auto runTable = [&](const RuleTable& table) {
-      for (const PairRule& p : table.pairs) {
-        if (wParam != p.first && wParam != p.second) continue;
-        if (p.interlock == Interlock::OffMa3 && IsTicked(1101)) {
-          SetCheck(1101, U);
-          SetCheck(1102, T);
-        } else if (p.interlock == Interlock::OffMa6 && IsTicked(1089)) {
-          SetCheck(1090, T);
-          SetCheck(1089, U);
-        }
-        UINT partner = wParam == p.first ? p.second : p.first;
-        if (p.order == Order::TickFirst) {
-          SetCheck(wParam, T);
-          SetCheck(partner, U);
-        } else {
-          SetCheck(partner, U);
-          SetCheck(wParam, T);
-        }
-        return;
+    if (const ChoiceRule* rule = FindRule(wParam)) {
+      if (rule->interlock && IsTicked(rule->interlock->whenTicked)) {
+        SetCheck(rule->interlock->first.id, rule->interlock->first.state);
+        SetCheck(rule->interlock->second.id, rule->interlock->second.state);
       }
-      for (const GroupRule& g : table.groups) {
-        if (wParam != g.clicked) continue;
-        for (const Step& s : g.steps)
-          if (s.id) SetCheck(s.id, s.state);
-        return;
-      }
-    };
-    runTable(kSecondTable);
-    runTable(kFirstTable);
-    if (wParam == kMultiAngleBox) {
+      for (const Step& s : rule->steps)
+        if (s.id) SetCheck(s.id, s.state);
+    } else if (wParam == IDC_MULTI_ANGLE) {
+      // A box of its own: a flag that the encoder word carries.
       m_bMultiAngle = m_bMultiAngle ? 0 : 1;
-      SetCheck(kMultiAngleBox, m_bMultiAngle);
+      SetCheck(IDC_MULTI_ANGLE, m_bMultiAngle);
     }
   }
   return CDialog::DefWindowProc(message, wParam, lParam);

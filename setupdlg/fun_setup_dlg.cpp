@@ -1,38 +1,109 @@
 #include "setupdlg/fun_setup_dlg.h"
 
+#include "mcu/mcu_protocol.h"
 #include "platform/afx/control_table.h"
-
 #include "res/resources.h"
-#include "res/texts.h"
 
 namespace {
 
-#define CTL(n) ControlMember<CFunSetupDlg>{n, [](CFunSetupDlg& d) -> CWnd& { return d.m_Ctl##n; }}
+#define CTL(id, member) ControlMember<CFunSetupDlg>{id, [](CFunSetupDlg& d) -> CWnd& { return d.member; }}
 // Declaration order of the members, which is also the binding order.
 constexpr ControlMember<CFunSetupDlg> kControls[] = {
-  CTL(1121), CTL(1120), CTL(1119), CTL(1118), CTL(1117), CTL(1116), CTL(1115), CTL(1114), CTL(1113),
-  CTL(1112), CTL(1110), CTL(1109), CTL(1108), CTL(1111), CTL(1106), CTL(1105), CTL(1107), CTL(1104),
-  CTL(1103), CTL(1102), CTL(1101), CTL(1100), CTL(1099), CTL(1098), CTL(1097), CTL(1096), CTL(1095),
-  CTL(1094), CTL(1093), CTL(1091), CTL(1092), CTL(1090), CTL(1089), CTL(1088), CTL(1087), CTL(1085),
-  CTL(1086), CTL(1084), CTL(1083), CTL(1082), CTL(1081), CTL(1080), CTL(1079), CTL(1078), CTL(1077),
-  CTL(1076), CTL(1074), CTL(1073), CTL(1072), CTL(1031), CTL(1026), CTL(1030), CTL(1029), CTL(1028),
-  CTL(1027), CTL(1025), CTL(1024), CTL(1023), CTL(1018), CTL(1017), CTL(1021), CTL(1020), CTL(1022),
-  CTL(1019), CTL(1011), CTL(1016), CTL(1015), CTL(1014), CTL(1010), CTL(1009), CTL(1008), CTL(1007), CTL(1),
-  CTL(1006), CTL(1004), CTL(1003), CTL(1002), CTL(1001), CTL(1000),};
+    CTL(IDC_KEY_LIGHT_OFF, m_chkKeyLightOff),
+    CTL(IDC_KEY_LIGHT_ON, m_chkKeyLightOn),
+    CTL(IDC_AMPLIFIER_OFF, m_chkAmplifierOff),
+    CTL(IDC_AMPLIFIER_ON, m_chkAmplifierOn),
+    CTL(IDC_DVD_OFF, m_chkDvdOff),
+    CTL(IDC_DVD_ON, m_chkDvdOn),
+    CTL(IDC_RADIO_OFF, m_chkRadioOff),
+    CTL(IDC_RADIO_ON, m_chkRadioOn),
+    CTL(IDC_RDS_ON, m_chkRdsOn),
+    CTL(IDC_RDS_OFF, m_chkRdsOff),
+    CTL(IDC_VOICE_ADJUSTABLE, m_chkVoiceAdjustable),
+    CTL(IDC_VOICE_FIXED, m_chkVoiceFixed),
+    CTL(IDC_VOICE_NORMAL, m_chkVoiceNormal),
+    CTL(IDC_VOICE_LABEL, m_stcVoiceLabel),
+    CTL(IDC_UNLABELLED, m_chkUnlabelled),
+    CTL(IDC_MULTI_ANGLE, m_chkMultiAngle),
+    CTL(IDC_TUNER_SANYO, m_chkTunerSanyo),
+    CTL(IDC_POWEROFF_DARK, m_chkPoweroffDark),
+    CTL(IDC_POWEROFF_LIT, m_chkPoweroffLit),
+    CTL(IDC_MA3_TIME_OFF, m_chkMa3TimeOff),
+    CTL(IDC_MA3_TIME_ON, m_chkMa3TimeOn),
+    CTL(IDC_NAVI_KEY_ON, m_chkNaviKeyOn),
+    CTL(IDC_NAVI_KEY_OFF, m_chkNaviKeyOff),
+    CTL(IDC_WHEEL_LEARN_OFF, m_chkWheelLearnOff),
+    CTL(IDC_WHEEL_LEARN_ON, m_chkWheelLearnOn),
+    CTL(IDC_NAVI_OFF, m_chkNaviOff),
+    CTL(IDC_NAVI_ON, m_chkNaviOn),
+    CTL(IDC_BLUETOOTH_OFF, m_chkBluetoothOff),
+    CTL(IDC_BLUETOOTH_ON, m_chkBluetoothOn),
+    CTL(IDC_NEXT_PAGE, m_btnNextPage),
+    CTL(IDC_PREV_PAGE, m_btnPrevPage),
+    CTL(IDC_MA6_TIME_OFF, m_chkMa6TimeOff),
+    CTL(IDC_MA6_TIME_ON, m_chkMa6TimeOn),
+    CTL(IDC_REVERSE_LINES_OFF, m_chkReverseLinesOff),
+    CTL(IDC_REVERSE_LINES_ON, m_chkReverseLinesOn),
+    CTL(IDC_LINES_SAME, m_chkLinesSame),
+    CTL(IDC_LINES_DIFFER, m_chkLinesDiffer),
+    CTL(IDC_USB_OFF, m_chkUsbOff),
+    CTL(IDC_USB_ON, m_chkUsbOn),
+    CTL(IDC_SD_OFF, m_chkSdOff),
+    CTL(IDC_SD_ON, m_chkSdOn),
+    CTL(IDC_IPOD_OFF, m_chkIpodOff),
+    CTL(IDC_IPOD_ON, m_chkIpodOn),
+    CTL(IDC_CDC_OFF, m_chkCdcOff),
+    CTL(IDC_CDC_ON, m_chkCdcOn),
+    CTL(IDC_TV_CMMB_HARD, m_chkTvCmmbHard),
+    CTL(IDC_LANG_MULTI, m_chkLangMulti),
+    CTL(IDC_LANG_ENGLISH_TRADITIONAL, m_chkLangEnglishTraditional),
+    CTL(IDC_LANG_CHINESE, m_chkLangChinese),
+    CTL(IDC_MACHINE_NUMBER, m_btnMachineNumber),
+    CTL(IDC_RADIO_REGION_OFF, m_chkRadioRegionOff),
+    CTL(IDC_TV_OFF, m_chkTvOff),
+    CTL(IDC_TV_ANALOG, m_chkTvAnalog),
+    CTL(IDC_TV_DVB, m_chkTvDvb),
+    CTL(IDC_TV_CMMB_SOFT, m_chkTvCmmbSoft),
+    CTL(IDC_RADIO_REGION_ON, m_chkRadioRegionOn),
+    CTL(IDC_TYRE_PRESSURE_OFF, m_chkTyrePressureOff),
+    CTL(IDC_TYRE_PRESSURE_ON, m_chkTyrePressureOn),
+    CTL(IDC_SPEED_CAMERA_OFF, m_chkSpeedCameraOff),
+    CTL(IDC_SPEED_CAMERA_ON, m_chkSpeedCameraOn),
+    CTL(IDC_AM_MINUS, m_btnAmMinus),
+    CTL(IDC_AM_PLUS, m_btnAmPlus),
+    CTL(IDC_AM_SENS, m_edtAmSens),
+    CTL(IDC_STATUS, m_stcStatus),
+    CTL(IDC_SENS_LABEL, m_stcSensLabel),
+    CTL(IDC_FM_SENS, m_edtFmSens),
+    CTL(IDC_FM_MINUS, m_btnFmMinus),
+    CTL(IDC_FM_PLUS, m_btnFmPlus),
+    CTL(IDC_TUNER_7540, m_chkTuner7540),
+    CTL(IDC_TUNER_7541, m_chkTuner7541),
+    CTL(IDC_TUNER_AUTO, m_chkTunerAuto),
+    CTL(IDC_TUNER_LABEL, m_stcTunerLabel),
+    CTL(IDC_EXIT, m_btnExit),
+    CTL(IDC_APPLY, m_btnApply),
+    CTL(IDC_PANEL_KEYS_LABEL, m_stcPanelKeysLabel),
+    CTL(IDC_ENCODER_BOTH, m_chkEncoderBoth),
+    CTL(IDC_ENCODER_DIRECTION, m_chkEncoderDirection),
+    CTL(IDC_ENCODER_VOLUME, m_chkEncoderVolume),
+    CTL(IDC_ENCODER_NONE, m_chkEncoderNone),
+};
 #undef CTL
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CFunSetupDlg, CDialog)
-  ON_BN_CLICKED(1014, &CFunSetupDlg::OnFmPlus)
-  ON_BN_CLICKED(1015, &CFunSetupDlg::OnFmMinus)
-  ON_BN_CLICKED(1006, &CFunSetupDlg::OnApplyButton)
+  ON_BN_CLICKED(IDC_FM_PLUS, &CFunSetupDlg::OnSensitivityButton<IDC_FM_PLUS>)
+  ON_BN_CLICKED(IDC_FM_MINUS, &CFunSetupDlg::OnSensitivityButton<IDC_FM_MINUS>)
+  ON_BN_CLICKED(IDC_APPLY, &CFunSetupDlg::OnApplyButton)
   ON_WM_DESTROY()
-  ON_BN_CLICKED(1020, &CFunSetupDlg::OnAmPlus)
-  ON_BN_CLICKED(1021, &CFunSetupDlg::OnAmMinus)
-  ON_BN_CLICKED(1031, &CFunSetupDlg::OnMachineNumber)
-  ON_BN_CLICKED(1091, &CFunSetupDlg::OnNextPage)
-  ON_BN_CLICKED(1092, &CFunSetupDlg::OnPrevPage)
+  ON_BN_CLICKED(IDC_AM_PLUS, &CFunSetupDlg::OnSensitivityButton<IDC_AM_PLUS>)
+  ON_BN_CLICKED(IDC_AM_MINUS, &CFunSetupDlg::OnSensitivityButton<IDC_AM_MINUS>)
+  ON_BN_CLICKED(IDC_MACHINE_NUMBER, &CFunSetupDlg::OnMachineNumber)
+  ON_BN_CLICKED(IDC_NEXT_PAGE, &CFunSetupDlg::OnNextPage)
+  ON_BN_CLICKED(IDC_PREV_PAGE, &CFunSetupDlg::OnPrevPage)
+  ON_MESSAGE(MSG_MCUSETRETURN, &CFunSetupDlg::OnMcuReply)
 END_MESSAGE_MAP()
 
 CFunSetupDlg::CFunSetupDlg(CWnd* parent)
@@ -68,9 +139,9 @@ void CFunSetupDlg::DoDataExchange(CDataExchange* pDX) {
 
 void CFunSetupDlg::SetLabels() {
   for (const res::ControlText& t : res::kSetupDialogTexts) {
-    Control(static_cast<UINT>(t.id))->SetWindowText(t.text);
+    Control(t.id)->SetWindowText(t.text);
     // The previous-page button starts disabled: page 1 is reached only from the next page.
-    if (t.id == 1092) m_Ctl1092.EnableWindow(FALSE);
+    if (t.id == IDC_PREV_PAGE) m_btnPrevPage.EnableWindow(FALSE);
   }
 }
 
@@ -80,7 +151,7 @@ void CFunSetupDlg::SetCheck(UINT id, int state) { Box(id).SetCheck(state); }
 
 void CFunSetupDlg::SimulateClick(UINT id) { ::SendMessageW(m_hWnd, WM_COMMAND, id, 0); }
 
-void CFunSetupDlg::SetStatus(const CString& text) { m_Ctl1019.SetWindowText(text); }
+void CFunSetupDlg::SetStatus(const CString& text) { m_stcStatus.SetWindowText(text); }
 
 void CFunSetupDlg::OnDestroy() {
   m_Font.DeleteObject();

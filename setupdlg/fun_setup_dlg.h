@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/afx/afx.h"
+#include "res/control_ids.h"
+#include "res/texts.h"
 #include "settings/settings_file.h"
 
 class CFunSetupDlg : public CDialog {
@@ -20,7 +22,6 @@ class CFunSetupDlg : public CDialog {
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL OnInitDialog() override;
 
@@ -30,12 +31,19 @@ class CFunSetupDlg : public CDialog {
   void OnPrevPage();
   void OnApplyButton();
   void OnDestroy();
-  void OnFmPlus();
-  void OnFmMinus();
-  void OnAmPlus();
-  void OnAmMinus();
+  // The FM and AM plus and minus buttons, one map entry each.
+  template <UINT kButton>
+  void OnSensitivityButton() {
+    StepSensitivity(kButton);
+  }
+  void StepSensitivity(UINT button);
   void OnMachineNumber();
+  // MSG_MCUSETRETURN as it arrives, before we know whether it may count.
+  LRESULT OnMcuReply(WPARAM item, LPARAM value);
   void OnMcuSetReturn(WPARAM item, LPARAM value);
+
+  // Every MSG_MCUSET the dialog sends goes through here; a test sees them without an MCU.
+  virtual LRESULT SendToMcu(WPARAM item, LPARAM value);
 
   // Check state as the rules and Apply read it: ticked only when get-check answers 1.
   bool IsTicked(UINT id);
@@ -48,85 +56,85 @@ class CFunSetupDlg : public CDialog {
 
  public:
   // Control members, in binding order.
-  CButton m_Ctl1121;
-  CButton m_Ctl1120;
-  CButton m_Ctl1119;
-  CButton m_Ctl1118;
-  CButton m_Ctl1117;
-  CButton m_Ctl1116;
-  CButton m_Ctl1115;
-  CButton m_Ctl1114;
-  CButton m_Ctl1113;
-  CButton m_Ctl1112;
-  CButton m_Ctl1110;
-  CButton m_Ctl1109;
-  CButton m_Ctl1108;
-  CStatic m_Ctl1111;
-  CButton m_Ctl1106;
-  CButton m_Ctl1105;
-  CButton m_Ctl1107;
-  CButton m_Ctl1104;
-  CButton m_Ctl1103;
-  CButton m_Ctl1102;
-  CButton m_Ctl1101;
-  CButton m_Ctl1100;
-  CButton m_Ctl1099;
-  CButton m_Ctl1098;
-  CButton m_Ctl1097;
-  CButton m_Ctl1096;
-  CButton m_Ctl1095;
-  CButton m_Ctl1094;
-  CButton m_Ctl1093;
-  CButton m_Ctl1091;
-  CButton m_Ctl1092;
-  CButton m_Ctl1090;
-  CButton m_Ctl1089;
-  CButton m_Ctl1088;
-  CButton m_Ctl1087;
-  CButton m_Ctl1085;
-  CButton m_Ctl1086;
-  CButton m_Ctl1084;
-  CButton m_Ctl1083;
-  CButton m_Ctl1082;
-  CButton m_Ctl1081;
-  CButton m_Ctl1080;
-  CButton m_Ctl1079;
-  CButton m_Ctl1078;
-  CButton m_Ctl1077;
-  CButton m_Ctl1076;
-  CButton m_Ctl1074;
-  CButton m_Ctl1073;
-  CButton m_Ctl1072;
-  CButton m_Ctl1031;
-  CButton m_Ctl1026;
-  CButton m_Ctl1030;
-  CButton m_Ctl1029;
-  CButton m_Ctl1028;
-  CButton m_Ctl1027;
-  CButton m_Ctl1025;
-  CButton m_Ctl1024;
-  CButton m_Ctl1023;
-  CButton m_Ctl1018;
-  CButton m_Ctl1017;
-  CButton m_Ctl1021;
-  CButton m_Ctl1020;
-  CEdit m_Ctl1022;
-  CStatic m_Ctl1019;
-  CStatic m_Ctl1011;
-  CEdit m_Ctl1016;
-  CButton m_Ctl1015;
-  CButton m_Ctl1014;
-  CButton m_Ctl1010;
-  CButton m_Ctl1009;
-  CButton m_Ctl1008;
-  CStatic m_Ctl1007;
-  CButton m_Ctl1;
-  CButton m_Ctl1006;
-  CStatic m_Ctl1004;
-  CButton m_Ctl1003;
-  CButton m_Ctl1002;
-  CButton m_Ctl1001;
-  CButton m_Ctl1000;
+  CButton m_chkKeyLightOff;
+  CButton m_chkKeyLightOn;
+  CButton m_chkAmplifierOff;
+  CButton m_chkAmplifierOn;
+  CButton m_chkDvdOff;
+  CButton m_chkDvdOn;
+  CButton m_chkRadioOff;
+  CButton m_chkRadioOn;
+  CButton m_chkRdsOn;
+  CButton m_chkRdsOff;
+  CButton m_chkVoiceAdjustable;
+  CButton m_chkVoiceFixed;
+  CButton m_chkVoiceNormal;
+  CStatic m_stcVoiceLabel;
+  CButton m_chkUnlabelled;
+  CButton m_chkMultiAngle;
+  CButton m_chkTunerSanyo;
+  CButton m_chkPoweroffDark;
+  CButton m_chkPoweroffLit;
+  CButton m_chkMa3TimeOff;
+  CButton m_chkMa3TimeOn;
+  CButton m_chkNaviKeyOn;
+  CButton m_chkNaviKeyOff;
+  CButton m_chkWheelLearnOff;
+  CButton m_chkWheelLearnOn;
+  CButton m_chkNaviOff;
+  CButton m_chkNaviOn;
+  CButton m_chkBluetoothOff;
+  CButton m_chkBluetoothOn;
+  CButton m_btnNextPage;
+  CButton m_btnPrevPage;
+  CButton m_chkMa6TimeOff;
+  CButton m_chkMa6TimeOn;
+  CButton m_chkReverseLinesOff;
+  CButton m_chkReverseLinesOn;
+  CButton m_chkLinesSame;
+  CButton m_chkLinesDiffer;
+  CButton m_chkUsbOff;
+  CButton m_chkUsbOn;
+  CButton m_chkSdOff;
+  CButton m_chkSdOn;
+  CButton m_chkIpodOff;
+  CButton m_chkIpodOn;
+  CButton m_chkCdcOff;
+  CButton m_chkCdcOn;
+  CButton m_chkTvCmmbHard;
+  CButton m_chkLangMulti;
+  CButton m_chkLangEnglishTraditional;
+  CButton m_chkLangChinese;
+  CButton m_btnMachineNumber;
+  CButton m_chkRadioRegionOff;
+  CButton m_chkTvOff;
+  CButton m_chkTvAnalog;
+  CButton m_chkTvDvb;
+  CButton m_chkTvCmmbSoft;
+  CButton m_chkRadioRegionOn;
+  CButton m_chkTyrePressureOff;
+  CButton m_chkTyrePressureOn;
+  CButton m_chkSpeedCameraOff;
+  CButton m_chkSpeedCameraOn;
+  CButton m_btnAmMinus;
+  CButton m_btnAmPlus;
+  CEdit m_edtAmSens;
+  CStatic m_stcStatus;
+  CStatic m_stcSensLabel;
+  CEdit m_edtFmSens;
+  CButton m_btnFmMinus;
+  CButton m_btnFmPlus;
+  CButton m_chkTuner7540;
+  CButton m_chkTuner7541;
+  CButton m_chkTunerAuto;
+  CStatic m_stcTunerLabel;
+  CButton m_btnExit;
+  CButton m_btnApply;
+  CStatic m_stcPanelKeysLabel;
+  CButton m_chkEncoderBoth;
+  CButton m_chkEncoderDirection;
+  CButton m_chkEncoderVolume;
+  CButton m_chkEncoderNone;
   HICON m_hIcon;
   INT m_nFmSens;
   INT m_nAmSens;
@@ -139,6 +147,8 @@ class CFunSetupDlg : public CDialog {
   CSettingsFile m_Settings;
   std::vector<CButton*> m_arrEncoderChecks;
   std::vector<CButton*> m_arrTunerChecks;
+  // Where the status line's texts come from; a test may point it at texts of its own.
+  const res::SetupStatusTexts* m_pStatusTexts = &res::kSetupStatusTexts;
 
   DECLARE_MESSAGE_MAP()
 };

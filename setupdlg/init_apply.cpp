@@ -1,14 +1,15 @@
 // Initialisation of the dialog and the Apply button.
 #include "setupdlg/fun_setup_dlg.h"
 #include "mcu/mcu_protocol.h"
-#include "res/texts.h"
 #include "settings/option_catalogue.h"
 
 namespace {
 
-constexpr UINT kEncoderBoxes[] = {1000, 1001, 1002, 1003, 1085, 1086, 1105};
-constexpr UINT kTunerBoxes[] = {1008, 1009, 1010, 1107};
-constexpr UINT kUnlabelledBox = 1106;
+// m_arrEncoderChecks: the four encoders (indexed by the encoder value), then the flags of the word.
+constexpr UINT kEncoderBoxes[] = {IDC_ENCODER_NONE, IDC_ENCODER_VOLUME, IDC_ENCODER_DIRECTION, IDC_ENCODER_BOTH,
+                                  IDC_LINES_SAME,   IDC_LINES_DIFFER,   IDC_MULTI_ANGLE};
+// m_arrTunerChecks: indexed by the tuner value the MCU reports.
+constexpr UINT kTunerBoxes[] = {IDC_TUNER_AUTO, IDC_TUNER_7541, IDC_TUNER_7540, IDC_TUNER_SANYO};
 
 }  // namespace
 
@@ -38,7 +39,7 @@ BOOL CFunSetupDlg::OnInitDialog() {
   };
   for (HWND child : ::GetChildWindows(m_hWnd)) {
     UINT id = static_cast<UINT>(::GetDlgCtrlID(child));
-    if (id == kUnlabelledBox || inList(id)) continue;
+    if (id == IDC_UNLABELLED || inList(id)) continue;
     ::SendMessageW(child, WM_SETFONT, m_Font.GetSafeHandle(), TRUE);
   }
 
@@ -66,19 +67,19 @@ void CFunSetupDlg::OnApplyButton() {
   for (size_t i = 0; i < 4; ++i) {
     if (m_arrEncoderChecks[i]->GetCheck() == BST_CHECKED) SendEncoderWord(static_cast<int>(i));
     if (i < m_arrTunerChecks.size() && m_arrTunerChecks[i]->GetCheck() == BST_CHECKED)
-      ::SendMessageW(m_hMcuWnd, MSG_MCUSET, MCU_ITEM_TUNER, static_cast<LPARAM>(i));
+      SendToMcu(MCU_ITEM_TUNER, static_cast<LPARAM>(i));
   }
 
-  // 1110 is the case where neither of the other two is ticked.
-  m_bRear = IsTicked(1108) ? 0 : 1;
-  m_bControlVol = IsTicked(1109) ? 0 : 1;
+  // "Adjustable" is the case where neither of the other two is ticked.
+  m_bRear = IsTicked(IDC_VOICE_NORMAL) ? 0 : 1;
+  m_bControlVol = IsTicked(IDC_VOICE_FIXED) ? 0 : 1;
   NKDbgPrintfW(u"m_bRear = %d,m_bControlVol = %d\n", m_bRear, m_bControlVol);
-  ::SendMessageW(m_hMcuWnd, MSG_MCUSET, MCU_ITEM_REAR, m_bRear);
-  ::SendMessageW(m_hMcuWnd, MSG_MCUSET, MCU_ITEM_CONTROL_VOL, m_bControlVol);
+  SendToMcu(MCU_ITEM_REAR, m_bRear);
+  SendToMcu(MCU_ITEM_CONTROL_VOL, m_bControlVol);
 
   // The RDS broadcast goes out as soon as byte 62 is in the record, before the save.
   SaveOptionChecks([this](UINT id) { return IsTicked(id); }, m_Settings,
                    [](BYTE rds) { ::PostMessageW(HWND_BROADCAST, MSG_RDS_CHANGED, rds, RDS_CHANGED_LPARAM); });
 
-  if (m_Settings.Save()) SetStatus(res::kTextSaved);
+  if (m_Settings.Save()) SetStatus(m_pStatusTexts->saved);
 }

@@ -17,52 +17,78 @@ struct Move {
 
 constexpr Move kMoves[] = {
     {0, X::Fixed, 0, Y::Fixed, 0, -1, -1},
-    {1, X::Right80, 0, Y::Bottom50, 0, 80, 40},
-    {1006, X::Right170, 0, Y::Bottom50, 0, 80, 40},
-    {1019, X::Right260, 0, Y::Bottom85, 0, 260, 20},
-    {1027, X::Fixed, 15, Y::Row0, 0, 140, 30},
-    {1076, X::Fixed, 0, Y::Fixed, 0, 0, 0},
-    {1028, X::Fixed, 170, Y::Row0, 0, 80, 30},
-    {1103, X::Fixed, 0, Y::Fixed, 0, 0, 0},
-    {1029, X::Fixed, 255, Y::Row0, 0, 80, 30},
-    {1104, X::Fixed, 0, Y::Fixed, 0, 0, 0},
-    {1030, X::Fixed, 0, Y::Fixed, 0, 0, 0},
-    {1017, X::Fixed, 15, Y::Row1, 0, 150, 30},
-    {1018, X::Fixed, 170, Y::Row1, 0, 150, 30},
-    {1077, X::Fixed, 325, Y::Row1, 0, 100, 30},
-    {1078, X::Fixed, 430, Y::Row1, 0, 100, 30},
-    {1083, X::Fixed, 535, Y::Row1, 0, 100, 30},
-    {1084, X::Fixed, 640, Y::Row1, 0, 100, 30},
-    {1023, X::Fixed, 15, Y::Row2, 0, 150, 30},
-    {1024, X::Fixed, 170, Y::Row2, 0, 150, 30},
-    {1079, X::Fixed, 325, Y::Row2, 0, 100, 30},
-    {1080, X::Fixed, 430, Y::Row2, 0, 100, 30},
-    {1081, X::Fixed, 535, Y::Row2, 0, 100, 30},
-    {1082, X::Fixed, 640, Y::Row2, 0, 100, 30},
-    {1097, X::Fixed, 15, Y::Row3, 0, 150, 30},
-    {1098, X::Fixed, 170, Y::Row3, 0, 150, 30},
-    {1120, X::Fixed, 325, Y::Row3, 0, 100, 30},
-    {1121, X::Fixed, 430, Y::Row3, 0, 100, 30},
-    {1091, X::Fixed, 0, Y::Fixed, 0, 0, 0},
-    {1092, X::Fixed, 0, Y::Fixed, 0, 0, 0},
-    {1031, X::Fixed, 0, Y::Fixed, 0, 0, 0},
+    {IDC_EXIT, X::Right80, 0, Y::Bottom50, 0, 80, 40},
+    {IDC_APPLY, X::Right170, 0, Y::Bottom50, 0, 80, 40},
+    {IDC_STATUS, X::Right260, 0, Y::Bottom85, 0, 260, 20},
+    {IDC_TV_CMMB_SOFT, X::Fixed, 15, Y::Row0, 0, 140, 30},
+    {IDC_TV_CMMB_HARD, X::Fixed, 0, Y::Fixed, 0, 0, 0},
+    {IDC_TV_DVB, X::Fixed, 170, Y::Row0, 0, 80, 30},
+    {IDC_POWEROFF_LIT, X::Fixed, 0, Y::Fixed, 0, 0, 0},
+    {IDC_TV_ANALOG, X::Fixed, 255, Y::Row0, 0, 80, 30},
+    {IDC_POWEROFF_DARK, X::Fixed, 0, Y::Fixed, 0, 0, 0},
+    {IDC_TV_OFF, X::Fixed, 0, Y::Fixed, 0, 0, 0},
+    {IDC_SPEED_CAMERA_ON, X::Fixed, 15, Y::Row1, 0, 150, 30},
+    {IDC_SPEED_CAMERA_OFF, X::Fixed, 170, Y::Row1, 0, 150, 30},
+    {IDC_CDC_ON, X::Fixed, 325, Y::Row1, 0, 100, 30},
+    {IDC_CDC_OFF, X::Fixed, 430, Y::Row1, 0, 100, 30},
+    {IDC_USB_ON, X::Fixed, 535, Y::Row1, 0, 100, 30},
+    {IDC_USB_OFF, X::Fixed, 640, Y::Row1, 0, 100, 30},
+    {IDC_TYRE_PRESSURE_ON, X::Fixed, 15, Y::Row2, 0, 150, 30},
+    {IDC_TYRE_PRESSURE_OFF, X::Fixed, 170, Y::Row2, 0, 150, 30},
+    {IDC_IPOD_ON, X::Fixed, 325, Y::Row2, 0, 100, 30},
+    {IDC_IPOD_OFF, X::Fixed, 430, Y::Row2, 0, 100, 30},
+    {IDC_SD_ON, X::Fixed, 535, Y::Row2, 0, 100, 30},
+    {IDC_SD_OFF, X::Fixed, 640, Y::Row2, 0, 100, 30},
+    {IDC_WHEEL_LEARN_ON, X::Fixed, 15, Y::Row3, 0, 150, 30},
+    {IDC_WHEEL_LEARN_OFF, X::Fixed, 170, Y::Row3, 0, 150, 30},
+    {IDC_KEY_LIGHT_ON, X::Fixed, 325, Y::Row3, 0, 100, 30},
+    {IDC_KEY_LIGHT_OFF, X::Fixed, 430, Y::Row3, 0, 100, 30},
+    {IDC_NEXT_PAGE, X::Fixed, 0, Y::Fixed, 0, 0, 0},
+    {IDC_PREV_PAGE, X::Fixed, 0, Y::Fixed, 0, 0, 0},
+    {IDC_MACHINE_NUMBER, X::Fixed, 0, Y::Fixed, 0, 0, 0},
 };
 
-constexpr UINT kNextHideFirst[] = {1093, 1094, 1095, 1096, 1103, 1104, 1112, 1113, 1118, 1119, 1099,
-                                   1100, 1111, 1108, 1109, 1110, 1101, 1102, 1114, 1115, 1116, 1117};
-constexpr UINT kNextShow[] = {1017, 1018, 1023, 1024, 1027, 1028, 1029, 1030, 1076,
-                              1077, 1078, 1079, 1080, 1081, 1082, 1083, 1084};
-constexpr UINT kNextHideThen[] = {1072, 1073, 1074, 1025, 1026, 1087, 1088, 1089, 1090, 1004,
-                                  1000, 1001, 1002, 1003, 1105, 1085, 1086, 1106, 1007, 1008,
-                                  1009, 1010, 1107, 1011, 1014, 1016, 1015, 1020, 1022, 1021};
+constexpr UINT kNextHideFirst[] = {
+    IDC_BLUETOOTH_ON, IDC_BLUETOOTH_OFF, IDC_NAVI_ON, IDC_NAVI_OFF, IDC_POWEROFF_LIT, IDC_POWEROFF_DARK,
+    IDC_RDS_OFF, IDC_RDS_ON, IDC_AMPLIFIER_ON, IDC_AMPLIFIER_OFF, IDC_NAVI_KEY_OFF, IDC_NAVI_KEY_ON,
+    IDC_VOICE_LABEL, IDC_VOICE_NORMAL, IDC_VOICE_FIXED, IDC_VOICE_ADJUSTABLE, IDC_MA3_TIME_ON,
+    IDC_MA3_TIME_OFF, IDC_RADIO_ON, IDC_RADIO_OFF, IDC_DVD_ON, IDC_DVD_OFF
+};
+constexpr UINT kNextShow[] = {
+    IDC_SPEED_CAMERA_ON, IDC_SPEED_CAMERA_OFF, IDC_TYRE_PRESSURE_ON, IDC_TYRE_PRESSURE_OFF, IDC_TV_CMMB_SOFT,
+    IDC_TV_DVB, IDC_TV_ANALOG, IDC_TV_OFF, IDC_TV_CMMB_HARD, IDC_CDC_ON, IDC_CDC_OFF, IDC_IPOD_ON,
+    IDC_IPOD_OFF, IDC_SD_ON, IDC_SD_OFF, IDC_USB_ON, IDC_USB_OFF
+};
+constexpr UINT kNextHideThen[] = {
+    IDC_LANG_CHINESE, IDC_LANG_ENGLISH_TRADITIONAL, IDC_LANG_MULTI, IDC_RADIO_REGION_ON, IDC_RADIO_REGION_OFF,
+    IDC_REVERSE_LINES_ON, IDC_REVERSE_LINES_OFF, IDC_MA6_TIME_ON, IDC_MA6_TIME_OFF, IDC_PANEL_KEYS_LABEL,
+    IDC_ENCODER_NONE, IDC_ENCODER_VOLUME, IDC_ENCODER_DIRECTION, IDC_ENCODER_BOTH, IDC_MULTI_ANGLE,
+    IDC_LINES_SAME, IDC_LINES_DIFFER, IDC_UNLABELLED, IDC_TUNER_LABEL, IDC_TUNER_AUTO, IDC_TUNER_7541,
+    IDC_TUNER_7540, IDC_TUNER_SANYO, IDC_SENS_LABEL, IDC_FM_PLUS, IDC_FM_SENS, IDC_FM_MINUS, IDC_AM_PLUS,
+    IDC_AM_SENS, IDC_AM_MINUS
+};
 
-constexpr UINT kPrevHideFirst[] = {1093, 1094, 1095, 1096, 1103, 1104, 1112, 1113, 1118, 1119};
-constexpr UINT kPrevShowFirst[] = {1025, 1026};
-constexpr UINT kPrevHideThen[] = {1099, 1100, 1111, 1108, 1109, 1110, 1114, 1115, 1116, 1117};
-constexpr UINT kPrevShowThen[] = {1017, 1018, 1023, 1024, 1027, 1028, 1029, 1030, 1076, 1072, 1073,
-                                  1074, 1077, 1078, 1087, 1088, 1079, 1080, 1081, 1082, 1083, 1084,
-                                  1089, 1090, 1004, 1000, 1001, 1002, 1003, 1105, 1085, 1086, 1007,
-                                  1008, 1009, 1010, 1107, 1011, 1014, 1016, 1015, 1020, 1022, 1021};
+constexpr UINT kPrevHideFirst[] = {
+    IDC_BLUETOOTH_ON, IDC_BLUETOOTH_OFF, IDC_NAVI_ON, IDC_NAVI_OFF, IDC_POWEROFF_LIT, IDC_POWEROFF_DARK,
+    IDC_RDS_OFF, IDC_RDS_ON, IDC_AMPLIFIER_ON, IDC_AMPLIFIER_OFF
+};
+constexpr UINT kPrevShowFirst[] = {
+    IDC_RADIO_REGION_ON, IDC_RADIO_REGION_OFF
+};
+constexpr UINT kPrevHideThen[] = {
+    IDC_NAVI_KEY_OFF, IDC_NAVI_KEY_ON, IDC_VOICE_LABEL, IDC_VOICE_NORMAL, IDC_VOICE_FIXED,
+    IDC_VOICE_ADJUSTABLE, IDC_RADIO_ON, IDC_RADIO_OFF, IDC_DVD_ON, IDC_DVD_OFF
+};
+constexpr UINT kPrevShowThen[] = {
+    IDC_SPEED_CAMERA_ON, IDC_SPEED_CAMERA_OFF, IDC_TYRE_PRESSURE_ON, IDC_TYRE_PRESSURE_OFF, IDC_TV_CMMB_SOFT,
+    IDC_TV_DVB, IDC_TV_ANALOG, IDC_TV_OFF, IDC_TV_CMMB_HARD, IDC_LANG_CHINESE, IDC_LANG_ENGLISH_TRADITIONAL,
+    IDC_LANG_MULTI, IDC_CDC_ON, IDC_CDC_OFF, IDC_REVERSE_LINES_ON, IDC_REVERSE_LINES_OFF, IDC_IPOD_ON,
+    IDC_IPOD_OFF, IDC_SD_ON, IDC_SD_OFF, IDC_USB_ON, IDC_USB_OFF, IDC_MA6_TIME_ON, IDC_MA6_TIME_OFF,
+    IDC_PANEL_KEYS_LABEL, IDC_ENCODER_NONE, IDC_ENCODER_VOLUME, IDC_ENCODER_DIRECTION, IDC_ENCODER_BOTH,
+    IDC_MULTI_ANGLE, IDC_LINES_SAME, IDC_LINES_DIFFER, IDC_TUNER_LABEL, IDC_TUNER_AUTO, IDC_TUNER_7541,
+    IDC_TUNER_7540, IDC_TUNER_SANYO, IDC_SENS_LABEL, IDC_FM_PLUS, IDC_FM_SENS, IDC_FM_MINUS, IDC_AM_PLUS,
+    IDC_AM_SENS, IDC_AM_MINUS
+};
 
 }  // namespace
 
@@ -102,16 +128,16 @@ void CFunSetupDlg::LayoutControls() {
 }
 
 void CFunSetupDlg::OnNextPage() {
-  m_Ctl1091.EnableWindow(FALSE);
-  m_Ctl1092.EnableWindow(TRUE);
+  m_btnNextPage.EnableWindow(FALSE);
+  m_btnPrevPage.EnableWindow(TRUE);
   for (UINT id : kNextHideFirst) Control(id)->ShowWindow(SW_HIDE);
   for (UINT id : kNextShow) Control(id)->ShowWindow(SW_SHOWNORMAL);
   for (UINT id : kNextHideThen) Control(id)->ShowWindow(SW_HIDE);
 }
 
 void CFunSetupDlg::OnPrevPage() {
-  m_Ctl1091.EnableWindow(TRUE);
-  m_Ctl1092.EnableWindow(FALSE);
+  m_btnNextPage.EnableWindow(TRUE);
+  m_btnPrevPage.EnableWindow(FALSE);
   for (UINT id : kPrevHideFirst) Control(id)->ShowWindow(SW_HIDE);
   for (UINT id : kPrevShowFirst) Control(id)->ShowWindow(SW_SHOWNORMAL);
   for (UINT id : kPrevHideThen) Control(id)->ShowWindow(SW_HIDE);

@@ -2,68 +2,77 @@
 // MCU transfer process, which update the boxes through simulated clicks.
 #include "setupdlg/fun_setup_dlg.h"
 #include "mcu/mcu_protocol.h"
-#include "res/texts.h"
 
 namespace {
 
+struct SensitivityButton {
+  UINT button;
+  WPARAM item;
+  INT CFunSetupDlg::*value;  // the last value the MCU reported
+  int delta;
+};
+
+constexpr SensitivityButton kSensitivityButtons[] = {
+    {IDC_FM_PLUS, MCU_ITEM_FM_SENS, &CFunSetupDlg::m_nFmSens, 1},
+    {IDC_FM_MINUS, MCU_ITEM_FM_SENS, &CFunSetupDlg::m_nFmSens, -1},
+    {IDC_AM_PLUS, MCU_ITEM_AM_SENS, &CFunSetupDlg::m_nAmSens, 1},
+    {IDC_AM_MINUS, MCU_ITEM_AM_SENS, &CFunSetupDlg::m_nAmSens, -1},
+};
+
 // Sensitivities wrap like the device's 32-bit registers instead of overflowing.
-LPARAM Step(INT value, int delta) {
+LPARAM Stepped(INT value, int delta) {
   return static_cast<LPARAM>(static_cast<UINT>(value) + static_cast<UINT>(delta));
 }
 
+// The navigation-voice box that m_bRear and m_bControlVol select, and the other two.
+struct NaviVoiceView {
+  UINT shown;
+  UINT hidden[2];
+};
+
+constexpr NaviVoiceView kConventional{IDC_VOICE_NORMAL, {IDC_VOICE_ADJUSTABLE, IDC_VOICE_FIXED}};
+constexpr NaviVoiceView kAdjustable{IDC_VOICE_ADJUSTABLE, {IDC_VOICE_NORMAL, IDC_VOICE_FIXED}};
+constexpr NaviVoiceView kFixed{IDC_VOICE_FIXED, {IDC_VOICE_NORMAL, IDC_VOICE_ADJUSTABLE}};
+
 }  // namespace
 
-void CFunSetupDlg::OnFmPlus() {
-  if (m_hMcuWnd) ::SendMessageW(m_hMcuWnd, MSG_MCUSET, MCU_ITEM_FM_SENS, Step(m_nFmSens, 1));
+LRESULT CFunSetupDlg::SendToMcu(WPARAM item, LPARAM value) {
+  return ::SendMessageW(m_hMcuWnd, MSG_MCUSET, item, value);
 }
-void CFunSetupDlg::OnFmMinus() {
-  if (m_hMcuWnd) ::SendMessageW(m_hMcuWnd, MSG_MCUSET, MCU_ITEM_FM_SENS, Step(m_nFmSens, -1));
-}
-void CFunSetupDlg::OnAmPlus() {
-  if (m_hMcuWnd) ::SendMessageW(m_hMcuWnd, MSG_MCUSET, MCU_ITEM_AM_SENS, Step(m_nAmSens, 1));
-}
-void CFunSetupDlg::OnAmMinus() {
-  if (m_hMcuWnd) ::SendMessageW(m_hMcuWnd, MSG_MCUSET, MCU_ITEM_AM_SENS, Step(m_nAmSens, -1));
+
+void CFunSetupDlg::StepSensitivity(UINT button) {
+  // Without the MCU there is no value to step from.
+  if (!m_hMcuWnd) return;
+  for (const SensitivityButton& b : kSensitivityButtons)
+    if (b.button == button) SendToMcu(b.item, Stepped(this->*b.value, b.delta));
 }
 
 void CFunSetupDlg::SendEncoderWord(int encoder) {
   LPARAM word = encoder;
-  if (IsTicked(1086)) word += BMQ_LINES_DIFFER;
-  if (IsTicked(1105)) word += BMQ_MULTI_ANGLE;
-  if (IsTicked(1100)) {
+  if (IsTicked(IDC_LINES_DIFFER)) word += BMQ_LINES_DIFFER;
+  if (IsTicked(IDC_MULTI_ANGLE)) word += BMQ_MULTI_ANGLE;
+  if (IsTicked(IDC_NAVI_KEY_ON)) {
     NKDbgPrintfW(u"m_NaviKyeCheck2\n");
     word += BMQ_NAVI_KEY;
   }
   NKDbgPrintfW(u"MSG_MCUSETRETURN  %d\n", word);
-  ::SendMessageW(m_hMcuWnd, MSG_MCUSET, MCU_ITEM_PANEL_KEYS, word);
+  SendToMcu(MCU_ITEM_PANEL_KEYS, word);
 }
 
-LRESULT CFunSetupDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == MSG_MCUSETRETURN) {
-    // Replies from another process count only when they come from the MCU window's owner.
-    DWORD source = ::GetMessageSource();
-    if (source != 0 && (m_hMcuWnd == 0 || source != ::GetWindowProcess(m_hMcuWnd)))
-      NKDbgPrintfW(u"MSG_MCUSETRETURN from process %d ignored\n", static_cast<int>(source));
-    else
-      OnMcuSetReturn(wParam, lParam);
-  }
-  return CDialog::WindowProc(message, wParam, lParam);
+LRESULT CFunSetupDlg::OnMcuReply(WPARAM item, LPARAM value) {
+  // Replies from another process count only when they come from the MCU window's owner.
+  DWORD source = ::GetMessageSource();
+  if (source != 0 && (m_hMcuWnd == 0 || source != ::GetWindowProcess(m_hMcuWnd)))
+    NKDbgPrintfW(u"MSG_MCUSETRETURN from process %d ignored\n", static_cast<int>(source));
+  else
+    OnMcuSetReturn(item, value);
+  return 0;
 }
 
 void CFunSetupDlg::ShowNaviVoice() {
-  if (m_bRear == 0) {
-    SetCheck(1108, BST_CHECKED);
-    SetCheck(1110, BST_UNCHECKED);
-    SetCheck(1109, BST_UNCHECKED);
-  } else if (m_bControlVol != 0) {
-    SetCheck(1110, BST_CHECKED);
-    SetCheck(1108, BST_UNCHECKED);
-    SetCheck(1109, BST_UNCHECKED);
-  } else {
-    SetCheck(1109, BST_CHECKED);
-    SetCheck(1108, BST_UNCHECKED);
-    SetCheck(1110, BST_UNCHECKED);
-  }
+  const NaviVoiceView& view = m_bRear == 0 ? kConventional : m_bControlVol != 0 ? kAdjustable : kFixed;
+  SetCheck(view.shown, BST_CHECKED);
+  for (UINT id : view.hidden) SetCheck(id, BST_UNCHECKED);
 }
 
 void CFunSetupDlg::OnMcuSetReturn(WPARAM item, LPARAM value) {
@@ -73,19 +82,19 @@ void CFunSetupDlg::OnMcuSetReturn(WPARAM item, LPARAM value) {
       if (m_bWaitReply == 1) {
         bool matches = value >= 0 && static_cast<size_t>(value) < m_arrTunerChecks.size() &&
                        m_arrTunerChecks[static_cast<size_t>(value)]->GetCheck() == BST_CHECKED;
-        SetStatus(matches ? res::kTextSaved : res::kTextTunerFailed);
+        SetStatus(matches ? m_pStatusTexts->tunerMatched : m_pStatusTexts->tunerFailed);
       }
-      if (value >= 0 && value <= 2) SimulateClick(1008 + static_cast<UINT>(value));
-      else if (value == 3) SimulateClick(1107);
+      if (value >= 0 && value <= 2) SimulateClick(IDC_FIRST_TUNER + static_cast<UINT>(value));
+      else if (value == 3) SimulateClick(IDC_TUNER_SANYO);
       break;
     }
     case MCU_ITEM_PANEL_KEYS: {
-      SimulateClick(1000 + static_cast<UINT>(value & BMQ_ENCODER_MASK));
-      SimulateClick((value & BMQ_LINES_DIFFER) ? 1086 : 1085);
-      SimulateClick((value & BMQ_NAVI_KEY) ? 1100 : 1099);
+      SimulateClick(IDC_FIRST_ENCODER + static_cast<UINT>(value & BMQ_ENCODER_MASK));
+      SimulateClick((value & BMQ_LINES_DIFFER) ? IDC_LINES_DIFFER : IDC_LINES_SAME);
+      SimulateClick((value & BMQ_NAVI_KEY) ? IDC_NAVI_KEY_ON : IDC_NAVI_KEY_OFF);
       if (value & BMQ_MULTI_ANGLE) {
         m_bMultiAngle = 1;
-        SetCheck(1105, BST_CHECKED);
+        SetCheck(IDC_MULTI_ANGLE, BST_CHECKED);
       }
       NKDbgPrintfW(u"BMQ = %d,%d,%d,%d\n", value & BMQ_ENCODER_MASK, (value & BMQ_LINES_DIFFER) ? 1 : 0,
                    (value & BMQ_NAVI_KEY) ? 1 : 0, value);
@@ -96,7 +105,7 @@ void CFunSetupDlg::OnMcuSetReturn(WPARAM item, LPARAM value) {
       (item == MCU_ITEM_FM_SENS ? m_nFmSens : m_nAmSens) = value;
       CString text = dbg::Format(u"%d", value);
       NKDbgPrintfW(u"%s\n", text.c_str());
-      (item == MCU_ITEM_FM_SENS ? m_Ctl1016 : m_Ctl1022).SetWindowText(text);
+      (item == MCU_ITEM_FM_SENS ? m_edtFmSens : m_edtAmSens).SetWindowText(text);
       break;
     }
     case MCU_ITEM_REAR:

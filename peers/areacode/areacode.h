@@ -12,9 +12,14 @@ inline constexpr char kFile[] = "MachineNo.txt";
 }  // namespace areacode
 
 extern "C" {
+// The library's one export, written once: the library declares it through this type and
+// the keypad calls it through SetAreaCodeProc.
 // text: 1 to 8 characters of 0-9 and A-Z, NUL-terminated; length: its byte
 // count without the NUL. Nonzero once the number is durably stored; 0 for bad
 // input or a failed write (the stored number is then unchanged).
-int SetAreaCode(const char* text, int length);
-using SetAreaCodeProc = int (*)(const char*, int);
+using SetAreaCodeFunc = int(const char* text, int length);
+SetAreaCodeFunc SetAreaCode;
 }
+using SetAreaCodeProc = SetAreaCodeFunc*;
+// The name the export is looked up by.
+inline constexpr char16_t kSetAreaCodeExport[] = u"SetAreaCode";

@@ -49,10 +49,10 @@ class ApplyAndRender : public CFunSetupDlg {
  protected:
   BOOL OnInitDialog() override {
     BOOL r = CFunSetupDlg::OnInitDialog();
-    ::ClickControl(m_Ctl1083.m_hWnd);
-    ::ClickControl(m_Ctl1006.m_hWnd);
+    ::ClickControl(m_chkUsbOn.m_hWnd);
+    ::ClickControl(m_btnApply.m_hWnd);
     SDL_Surface* frame = screen::RenderFrame(0);
-    RECT s = ::GetWindowRect(m_Ctl1019.m_hWnd);
+    RECT s = ::GetWindowRect(m_stcStatus.m_hWnd);
     for (int y = s.top; y < s.bottom; ++y)
       for (int x = s.left; x < s.right; ++x) {
         auto* row = static_cast<std::uint8_t*>(frame->pixels) + y * frame->pitch;
