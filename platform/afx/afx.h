@@ -180,7 +180,7 @@ class CWinApp : public CCmdTarget {
   // The loop that runs when InitInstance returns TRUE.
   virtual int Run();
 
-  std::u16string m_pszAppName;
+  std::u16string m_pszAppName;  // the program's file name unless the constructor was given one
   CWnd* m_pMainWnd = nullptr;
 
   DECLARE_MESSAGE_MAP()

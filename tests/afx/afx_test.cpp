@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -7,51 +9,71 @@
 
 namespace {
 
+struct Call {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool operator==(const Call&) const = default;
+};
+void PrintTo(const Call& c, std::ostream* os) { *os << c.message << "(" << c.wParam << "," << c.lParam << ")"; }
+
+// The test dialog's own controls and messages.
+constexpr int kIdExit = IDOK;
+constexpr int kIdApply = 1006;
+constexpr int kIdBox = 1083;
+constexpr UINT kMsgOwn = WM_APP + 1;    // mapped with ON_MESSAGE
+constexpr UINT kMsgOther = WM_APP + 2;  // mapped nowhere
+
 const DialogTemplate kTemplate{
     901, WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, u"System", 8, 0, 0, 100, 80,
     {
-        {1, ControlKind::PushButton, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, u"EXIT", 0, 0, 50, 14},
-        {1006, ControlKind::PushButton, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, u"OK", 0, 20, 50, 14},
-        {1083, ControlKind::CheckBox, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, u"Check28", 0, 40, 43, 10},
+        {kIdExit, ControlKind::PushButton, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, u"EXIT", 0, 0, 50, 14},
+        {kIdApply, ControlKind::PushButton, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, u"OK", 0, 20, 50, 14},
+        {kIdBox, ControlKind::CheckBox, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, u"Check28", 0, 40, 43, 10},
     }};
 
 class BaseDlg : public CDialog {
  public:
   BaseDlg() : CDialog(901) {}
-  std::vector<std::string> log;
+  std::vector<std::string> m_log;
 
  protected:
-  void OnApply() { log.push_back("base apply"); }
-  void OnDestroy() { log.push_back("destroy"); CDialog::OnDestroy(); }
+  void OnApply() { m_log.push_back("base apply"); }
+  void OnDestroy() { m_log.push_back("destroy"); CDialog::OnDestroy(); }
+  LRESULT OnOwnMessage(WPARAM wParam, LPARAM lParam) {
+    m_log.push_back("own " + std::to_string(wParam) + "," + std::to_string(lParam));
+    return static_cast<LRESULT>(wParam) * 1000 + lParam;
+  }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(BaseDlg, CDialog)
-  ON_BN_CLICKED(1006, &BaseDlg::OnApply)
+  ON_BN_CLICKED(kIdApply, &BaseDlg::OnApply)
+  ON_MESSAGE(kMsgOwn, &BaseDlg::OnOwnMessage)
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 // A derived map is searched first and falls back to its base's entries.
 class TestDlg : public BaseDlg {
  public:
-  CButton m_exit, m_apply, m_box;
-  std::vector<WPARAM> unhandledCommands;
-  std::function<void(TestDlg&)> onInit;
+  CButton m_btnExit, m_btnApply, m_chkBox;
+  std::vector<Call> m_unhandled;  // what reached DefWindowProc
+  std::function<void(TestDlg&)> m_onInit;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override {
-    DDX_Control(pDX, 1, m_exit);
-    DDX_Control(pDX, 1006, m_apply);
-    DDX_Control(pDX, 1083, m_box);
+    DDX_Control(pDX, kIdExit, m_btnExit);
+    DDX_Control(pDX, kIdApply, m_btnApply);
+    DDX_Control(pDX, kIdBox, m_chkBox);
   }
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
-    log.push_back("init");
-    if (onInit) onInit(*this);
+    m_log.push_back("init");
+    if (m_onInit) m_onInit(*this);
     return TRUE;
   }
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_COMMAND) unhandledCommands.push_back(wParam);
+    if (message == WM_COMMAND || message >= WM_APP) m_unhandled.push_back({message, wParam, lParam});
     return CDialog::DefWindowProc(message, wParam, lParam);
   }
   DECLARE_MESSAGE_MAP()
@@ -71,19 +93,44 @@ class AfxTest : public ::testing::Test {
 
 TEST_F(AfxTest, MapRoutesClicksAndLeavesTheRestToDefWindowProc) {
   TestDlg dlg;
-  dlg.onInit = [](TestDlg& d) {
-    EXPECT_NE(d.m_box.m_hWnd, 0u);
-    ClickControl(d.m_apply);
-    ClickControl(d.m_box);
+  dlg.m_onInit = [](TestDlg& d) {
+    EXPECT_NE(d.m_chkBox.m_hWnd, 0u);
+    ClickControl(d.m_btnApply);
+    ClickControl(d.m_chkBox);
     // Another notification code of a mapped control is not a click.
-    d.SendMessage(WM_COMMAND, MAKEWPARAM(1006, 5), 0);
-    d.SendMessage(WM_COMMAND, 1083, 0);
-    ClickControl(d.m_exit);
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(kIdApply, 5), 0);
+    d.SendMessage(WM_COMMAND, kIdBox, 0);
+    ClickControl(d.m_btnExit);
   };
   EXPECT_EQ(dlg.DoModal(), IDOK);
-  EXPECT_EQ(dlg.log, (std::vector<std::string>{"init", "base apply", "destroy"}));
-  EXPECT_EQ(dlg.unhandledCommands, (std::vector<WPARAM>{MAKEWPARAM(1083, BN_CLICKED), MAKEWPARAM(1006, 5), 1083}));
+  EXPECT_EQ(dlg.m_log, (std::vector<std::string>{"init", "base apply", "destroy"}));
+  EXPECT_EQ(dlg.m_unhandled,
+            (std::vector<Call>{{WM_COMMAND, MAKEWPARAM(kIdBox, BN_CLICKED), static_cast<LPARAM>(dlg.m_chkBox.m_hWnd)},
+                               {WM_COMMAND, MAKEWPARAM(kIdApply, 5), 0},
+                               {WM_COMMAND, static_cast<WPARAM>(kIdBox), 0}}));
   EXPECT_EQ(dlg.m_hWnd, 0u);
+}
+
+TEST_F(AfxTest, OwnMessageEntryGetsItsParametersAndGivesTheResult) {
+  TestDlg dlg;
+  LRESULT own = 0, ownPosted = 0, other = -1;
+  dlg.m_onInit = [&](TestDlg& d) {
+    own = d.SendMessage(kMsgOwn, 7, -3);
+    other = d.SendMessage(kMsgOther, 4, 5);
+    // A posted one goes the same way once dispatched.
+    d.PostMessage(kMsgOwn, 2, 9);
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m));
+    ownPosted = DispatchMessageW(&m);
+    ClickControl(d.m_btnExit);
+  };
+  dlg.DoModal();
+  EXPECT_EQ(own, 6997);
+  EXPECT_EQ(ownPosted, 2009);
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(dlg.m_log, (std::vector<std::string>{"init", "own 7,-3", "own 2,9", "destroy"}));
+  // Only the unmapped message reached DefWindowProc; the exit click is routed by the map.
+  EXPECT_EQ(dlg.m_unhandled, (std::vector<Call>{{kMsgOther, 4, 5}}));
 }
 
 TEST_F(AfxTest, FontObjectReleasesItsHandleOnce) {
@@ -100,13 +147,14 @@ TEST_F(AfxTest, FontObjectReleasesItsHandleOnce) {
 
 class CountingApp : public CWinApp {
  public:
-  int inits = 0, exits = 0;
+  using CWinApp::CWinApp;
+  int m_nInits = 0, m_nExits = 0;
   BOOL InitInstance() override {
-    ++inits;
+    ++m_nInits;
     return FALSE;
   }
   int ExitInstance() override {
-    ++exits;
+    ++m_nExits;
     return 7;
   }
 };
@@ -115,8 +163,13 @@ TEST_F(AfxTest, FalseFromInitInstanceSkipsTheLoop) {
   CountingApp app;
   EXPECT_EQ(AfxGetApp(), &app);
   EXPECT_EQ(AfxWinMain(), 7);
-  EXPECT_EQ(app.inits, 1);
-  EXPECT_EQ(app.exits, 1);
+  EXPECT_EQ(app.m_nInits, 1);
+  EXPECT_EQ(app.m_nExits, 1);
+}
+
+TEST_F(AfxTest, AppNameIsTheProgramsOwnUnlessGiven) {
+  EXPECT_EQ(CountingApp().m_pszAppName, u"afx_tests");  // this test program's file name
+  EXPECT_EQ(CountingApp(u"其他").m_pszAppName, u"其他");
 }
 
 }  // namespace
