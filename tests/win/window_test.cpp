@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win/win.h"
@@ -16,6 +20,13 @@ struct Call {
   LPARAM lParam;
   bool operator==(const Call&) const = default;
 };
+
+// CPU time this thread has used, in milliseconds.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -192,21 +203,37 @@ TEST_F(WindowTest, TopmostPlacementAndScreenMetrics) {
 }
 
 TEST_F(WindowTest, LoopBlocksOnWaitSourcesAndWakesForThem) {
+  using namespace std::chrono_literals;
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   std::vector<Call> log;
   HWND w = Recorder(u"w", &log);
-  log.clear();
   AddWaitSource(fds[0], [&] {
     char c;
     ASSERT_EQ(read(fds[0], &c, 1), 1);
     PostMessageW(w, WM_APP, static_cast<WPARAM>(c), 0);
   });
-  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  int idleRounds = 0;
+  SetIdleHook([&] { ++idleRounds; });
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    std::this_thread::sleep_for(200ms);
+    written = true;
+    EXPECT_EQ(write(fds[1], "x", 1), 1);
+  });
+  double cpuBefore = ThreadCpuMs();
   MSG m;
-  ASSERT_TRUE(GetMessageW(&m));
+  BOOL got = GetMessageW(&m);
+  double cpuMs = ThreadCpuMs() - cpuBefore;
+  bool wasWritten = written;
+  writer.join();
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(wasWritten) << "the loop returned before its source was ready";
   EXPECT_EQ(m.message, WM_APP);
   EXPECT_EQ(m.wParam, static_cast<WPARAM>('x'));
+  // Asleep in the wait, not polling: one idle round and next to no CPU over the 200 ms.
+  EXPECT_LE(idleRounds, 2);
+  EXPECT_LT(cpuMs, 40.0);
   PostQuitMessage(0);
   EXPECT_FALSE(GetMessageW(&m));
   EXPECT_EQ(m.message, WM_QUIT);
