@@ -8,12 +8,17 @@
 
 namespace {
 
+constexpr int kTemplateId = 900;
+constexpr int kExitId = IDOK;
+constexpr int kBoxId = 1083;
+constexpr int kStaticId = 1019;
+
 const DialogTemplate kTemplate{
-    900, WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, u"System", 8, 0, 0, 100, 80,
+    kTemplateId, WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, u"System", 8, 0, 0, 100, 80,
     {
-        {1, ControlKind::PushButton, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, u"EXIT", 10, 20, 50, 14},
-        {1083, ControlKind::CheckBox, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, u"Check28", 7, 90, 43, 10},
-        {1019, ControlKind::Static, WS_CHILD | SS_CENTER, u"Static", 0, 0, 4, 8},
+        {kExitId, ControlKind::PushButton, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, u"EXIT", 10, 20, 50, 14},
+        {kBoxId, ControlKind::CheckBox, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, u"Check28", 7, 90, 43, 10},
+        {kStaticId, ControlKind::Static, WS_CHILD | SS_CENTER, u"Static", 0, 0, 4, 8},
     }};
 
 class DialogTest : public ::testing::Test {
@@ -32,16 +37,16 @@ TEST_F(DialogTest, ControlOneEndsTheModalRunWithResultOne) {
     seen.push_back(m);
     if (m == WM_INITDIALOG) {
       // Every control exists by now.
-      EXPECT_NE(GetDlgItem(h, 1083), 0u);
+      EXPECT_NE(GetDlgItem(h, kBoxId), 0u);
       EXPECT_FALSE(IsWindowVisible(h));
       PostMessageW(h, WM_APP, 0, 0);
       return TRUE;
     }
-    if (m == WM_APP) ClickControl(GetDlgItem(h, 1));
+    if (m == WM_APP) ClickControl(GetDlgItem(h, kExitId));
     if (m == WM_COMMAND && w == IDOK) EndDialog(h, IDOK);
     return DefWindowProcW(h, m, w, l);
   };
-  int result = DialogBoxParamW(900, 0, proc, [&](HWND h) { dialog = h; });
+  int result = DialogBoxParamW(kTemplateId, 0, proc, [&](HWND h) { dialog = h; });
   EXPECT_EQ(result, 1);
   EXPECT_FALSE(IsWindow(dialog));
   EXPECT_EQ(seen.front(), WM_SETFONT);
@@ -54,15 +59,15 @@ TEST_F(DialogTest, TemplateUnitsBecomePixelsThroughTheFontsBaseUnits) {
   HFONT boxFont = 0, dlgFont = 0;
   auto proc = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (m == WM_INITDIALOG) {
-      box = GetWindowRect(GetDlgItem(h, 1083));
+      box = GetWindowRect(GetDlgItem(h, kBoxId));
       dlgRect = GetWindowRect(h);
-      boxFont = GetWindowFont(GetDlgItem(h, 1083));
+      boxFont = GetWindowFont(GetDlgItem(h, kBoxId));
       dlgFont = GetWindowFont(h);
       EndDialog(h, 5);
     }
     return DefWindowProcW(h, m, w, l);
   };
-  EXPECT_EQ(DialogBoxParamW(900, 0, proc), 5);
+  EXPECT_EQ(DialogBoxParamW(kTemplateId, 0, proc), 5);
   EXPECT_EQ(box.left, (7 * b.x + 2) / 4);
   EXPECT_EQ(box.top, (90 * b.y + 4) / 8);
   EXPECT_EQ(box.Width(), (43 * b.x + 2) / 4);
@@ -84,18 +89,14 @@ TEST_F(DialogTest, QuitEndsNestedModalLoopsFromTheInside) {
   };
   auto outer = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (m == WM_INITDIALOG) PostMessageW(h, WM_APP, 0, 0);
-    if (m == WM_APP) innerResult = DialogBoxParamW(900, h, inner);
+    if (m == WM_APP) innerResult = DialogBoxParamW(kTemplateId, h, inner);
     return DefWindowProcW(h, m, w, l);
   };
-  outerResult = DialogBoxParamW(900, 0, outer);
+  outerResult = DialogBoxParamW(kTemplateId, 0, outer);
   EXPECT_EQ(innerResult, IDCANCEL);
   EXPECT_EQ(outerResult, IDCANCEL);
   EXPECT_TRUE(GetTopLevelWindows().empty());
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(DialogTest, EndDialogFromAWaitSourceEndsTheLoopWithoutAnotherMessage) {
   int fds[2];
@@ -112,7 +113,7 @@ TEST_F(DialogTest, EndDialogFromAWaitSourceEndsTheLoopWithoutAnotherMessage) {
     }
     return DefWindowProcW(h, m, w, l);
   };
-  EXPECT_EQ(DialogBoxParamW(900, 0, proc, [&](HWND h) { dialog = h; }), 9);
+  EXPECT_EQ(DialogBoxParamW(kTemplateId, 0, proc, [&](HWND h) { dialog = h; }), 9);
   RemoveWaitSource(fds[0]);
   close(fds[0]);
   close(fds[1]);

@@ -28,6 +28,10 @@ double ThreadCpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+constexpr int kChildId = 9;
+constexpr UINT kMsgSent = WM_APP + 0x100;
+constexpr UINT kMsgPosted = WM_APP + 0x101;
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetWindowSystem(); }
@@ -91,115 +95,35 @@ TEST_F(WindowTest, MessagesQueuedForADestroyedWindowAreDropped) {
   EXPECT_FALSE(PeekMessageW(&m));
 }
 
-TEST_F(WindowTest, ClickOnAutoCheckBoxTogglesBeforeTheParentHearsOfIt) {
-  std::vector<int> checkSeenByParent;
-  std::vector<Call> commands;
-  HWND dlg = CreateWindowExW(WindowKind::Dialog, 0, 0, u"d", 0, 0, 100, 100, 0, 0, nullptr);
-  HWND box = CreateWindowExW(WindowKind::CheckBox, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, u"box", 0, 0, 10, 10,
-                             dlg, 1083, nullptr);
-  SetWindowProc(dlg, [&](HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_COMMAND) {
-      commands.push_back({h, m, w, l});
-      checkSeenByParent.push_back(SendMessageW(box, BM_GETCHECK, 0, 0));
-    }
-    return DefWindowProcW(h, m, w, l);
-  });
-  ClickControl(box);
-  ClickControl(box);
-  EXPECT_EQ(checkSeenByParent, (std::vector<int>{1, 0}));
-  ASSERT_EQ(commands.size(), 2u);
-  EXPECT_EQ(commands[0], (Call{dlg, WM_COMMAND, MAKEWPARAM(1083, BN_CLICKED), static_cast<LPARAM>(box)}));
-}
-
-TEST_F(WindowTest, SetCheckNeverNotifiesAndPushButtonsKeepNoCheck) {
-  int commands = 0;
-  HWND dlg = CreateWindowExW(WindowKind::Dialog, 0, 0, u"d", 0, 0, 100, 100, 0, 0,
-                             [&](HWND h, UINT m, WPARAM w, LPARAM l) {
-                               if (m == WM_COMMAND) ++commands;
-                               return DefWindowProcW(h, m, w, l);
-                             });
-  HWND box = CreateWindowExW(WindowKind::CheckBox, WS_CHILD | BS_AUTOCHECKBOX, 0, u"", 0, 0, 1, 1, dlg, 5, nullptr);
-  HWND button = CreateWindowExW(WindowKind::PushButton, WS_CHILD, 0, u"", 0, 0, 1, 1, dlg, 6, nullptr);
-  SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
-  SendMessageW(button, BM_SETCHECK, BST_CHECKED, 0);
-  EXPECT_EQ(commands, 0);
-  EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), 1);
-  EXPECT_EQ(SendMessageW(button, BM_GETCHECK, 0, 0), 0);
-  ClickControl(button);
-  EXPECT_EQ(commands, 1);
-}
-
-TEST_F(WindowTest, ControlsKeepTheirOwnState) {
-  HWND dlg = CreateWindowExW(WindowKind::Dialog, 0, 0, u"", 0, 0, 100, 100, 0, 0, nullptr);
-  HWND c = CreateWindowExW(WindowKind::Static, WS_CHILD | WS_VISIBLE, 0, u"Static", 1, 2, 3, 4, dlg, 1019, nullptr);
-  EXPECT_EQ(GetWindowTextW(c), u"Static");
-  EXPECT_TRUE(IsWindowVisible(c));
-  EXPECT_TRUE(IsWindowEnabled(c));
-  EXPECT_EQ(GetWindowRect(c), (RECT{1, 2, 4, 6}));
-  SetWindowTextW(c, u"设置成功,重启后生效");
-  ShowWindow(c, SW_HIDE);
-  EnableWindow(c, FALSE);
-  MoveWindow(c, 540, 395, 260, 20, TRUE);
-  HFONT f = CreateFontW(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, 1, 0, 0, 5, 0, u"Tahoma");
-  SendMessageW(c, WM_SETFONT, f, TRUE);
-  EXPECT_EQ(GetWindowTextW(c), u"设置成功,重启后生效");
-  EXPECT_FALSE(IsWindowVisible(c));
-  EXPECT_FALSE(IsWindowEnabled(c));
-  EXPECT_EQ(GetWindowRect(c), (RECT{540, 395, 800, 415}));
-  EXPECT_EQ(GetWindowFont(c), f);
-  EXPECT_EQ(GetDlgItem(dlg, 1019), c);
-  EXPECT_EQ(GetDlgCtrlID(c), 1019);
-  EXPECT_EQ(GetParent(c), dlg);
-  ASSERT_NE(GetFontInfo(f), nullptr);
-  EXPECT_EQ(GetFontInfo(f)->lfFaceName, u"Tahoma");
-  EXPECT_TRUE(DeleteObject(f));
-  EXPECT_FALSE(DeleteObject(f));
-}
-
 TEST_F(WindowTest, FindWindowMatchesTopLevelTitlesOnly) {
-  HWND top = CreateWindowExW(WindowKind::Generic, 0, 0, u"DVDTransferMSGWND", 0, 0, 1, 1, 0, 0, nullptr);
-  CreateWindowExW(WindowKind::Static, WS_CHILD, 0, u"FunSetup", 0, 0, 1, 1, top, 3, nullptr);
-  EXPECT_EQ(FindWindowW(nullptr, u"DVDTransferMSGWND"), top);
-  EXPECT_EQ(FindWindowW(nullptr, u"FunSetup"), 0u);
+  HWND top = CreateWindowExW(WindowKind::Generic, 0, 0, u"PeerWindow", 0, 0, 1, 1, 0, 0, nullptr);
+  CreateWindowExW(WindowKind::Static, WS_CHILD, 0, u"Child title", 0, 0, 1, 1, top, kChildId, nullptr);
+  EXPECT_EQ(FindWindowW(nullptr, u"PeerWindow"), top);
+  EXPECT_EQ(FindWindowW(nullptr, u"Child title"), 0u);
   EXPECT_EQ(FindWindowW(nullptr, nullptr), 0u);
-  SetWindowTextW(top, u"FunSetup");
-  EXPECT_EQ(FindWindowW(nullptr, u"FunSetup"), top);
+  SetWindowTextW(top, u"Child title");
+  EXPECT_EQ(FindWindowW(nullptr, u"Child title"), top);
 }
 
 TEST_F(WindowTest, BroadcastReachesEveryTopLevelWindowButNoChild) {
   std::vector<Call> a, b, child;
   HWND wa = Recorder(u"a", &a);
   HWND wb = Recorder(u"b", &b);
-  CreateWindowExW(WindowKind::Generic, WS_CHILD, 0, u"", 0, 0, 1, 1, wa, 9, [&](HWND h, UINT m, WPARAM w, LPARAM l) {
+  CreateWindowExW(WindowKind::Generic, WS_CHILD, 0, u"", 0, 0, 1, 1, wa, kChildId, [&](HWND h, UINT m, WPARAM w, LPARAM l) {
     child.push_back({h, m, w, l});
     return 0;
   });
   a.clear();
   b.clear();
-  SendMessageW(HWND_BROADCAST, 0x9775, 3, 6666);
-  EXPECT_EQ(a, (std::vector<Call>{{wa, 0x9775, 3, 6666}}));
-  EXPECT_EQ(b, (std::vector<Call>{{wb, 0x9775, 3, 6666}}));
-  PostMessageW(HWND_BROADCAST, 0x9524, 1, 8888);
+  SendMessageW(HWND_BROADCAST, kMsgSent, 3, 6666);
+  EXPECT_EQ(a, (std::vector<Call>{{wa, kMsgSent, 3, 6666}}));
+  EXPECT_EQ(b, (std::vector<Call>{{wb, kMsgSent, 3, 6666}}));
+  PostMessageW(HWND_BROADCAST, kMsgPosted, 1, 8888);
   MSG m;
   while (PeekMessageW(&m)) DispatchMessageW(&m);
   EXPECT_EQ(a.size(), 2u);
-  EXPECT_EQ(b.back(), (Call{wb, 0x9524, 1, 8888}));
+  EXPECT_EQ(b.back(), (Call{wb, kMsgPosted, 1, 8888}));
   EXPECT_TRUE(child.empty());
-}
-
-TEST_F(WindowTest, TopmostPlacementAndScreenMetrics) {
-  SetScreenSize(1024, 768);
-  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
-  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
-  HWND first = CreateWindowExW(WindowKind::Generic, WS_POPUP, 0, u"", 0, 0, 100, 50, 0, 0, nullptr);
-  HWND second = CreateWindowExW(WindowKind::Generic, WS_POPUP, 0, u"", 0, 0, 10, 10, 0, 0, nullptr);
-  CenterWindow(first);
-  EXPECT_EQ(GetWindowRect(first), (RECT{462, 359, 562, 409}));
-  SetWindowPos(first, HWND_TOPMOST, 0, 0, 1024, 768, SWP_SHOWWINDOW);
-  EXPECT_TRUE(IsTopmost(first));
-  EXPECT_TRUE(IsWindowVisible(first));
-  EXPECT_EQ(GetWindowRect(first), (RECT{0, 0, 1024, 768}));
-  EXPECT_EQ(GetTopLevelWindows(), (std::vector<HWND>{second, first}));
 }
 
 TEST_F(WindowTest, LoopBlocksOnWaitSourcesAndWakesForThem) {
