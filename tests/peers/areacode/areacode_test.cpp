@@ -24,19 +24,24 @@ std::string Read(const fs::path& p) {
   return s.str();
 }
 
+// Spelled out rather than taken from the header: docs/areacode.md publishes
+// them, so a change to the header's constants must fail here.
+constexpr char kPublishedRootEnv[] = "FUNSETUP_DEVICE_ROOT";
+constexpr char kPublishedFile[] = "NandFlash/AreaCode/MachineNo.txt";
+
 class AreaCodeTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (const char* r = std::getenv(areacode::kRootEnv)) m_saved = r;
-    setenv(areacode::kRootEnv, m_root.str().c_str(), 1);
+    if (const char* r = std::getenv(kPublishedRootEnv)) m_saved = r;
+    setenv(kPublishedRootEnv, m_root.str().c_str(), 1);
   }
   void TearDown() override {
-    if (m_saved.empty()) unsetenv(areacode::kRootEnv);
-    else setenv(areacode::kRootEnv, m_saved.c_str(), 1);
+    if (m_saved.empty()) unsetenv(kPublishedRootEnv);
+    else setenv(kPublishedRootEnv, m_saved.c_str(), 1);
   }
-  fs::path Folder() const { return m_root.path() / areacode::kFolder; }
-  fs::path Stored() const { return Folder() / areacode::kFile; }
-  fs::path Temporary() const { return Folder() / (std::string(areacode::kFile) + ".tmp"); }
+  fs::path Stored() const { return m_root.path() / kPublishedFile; }
+  fs::path Folder() const { return Stored().parent_path(); }
+  fs::path Temporary() const { return Stored().string() + ".tmp"; }
 
   TempDir m_root;
   std::string m_saved;
@@ -90,10 +95,10 @@ TEST_F(AreaCodeTest, NeedsAnAbsoluteExistingRoot) {
   std::ofstream(other.path() / "file") << "x";
   const std::string bad[] = {"relative", (other.path() / "nothing").string(), (other.path() / "file").string(), ""};
   for (const auto& r : bad) {
-    setenv(areacode::kRootEnv, r.c_str(), 1);
+    setenv(kPublishedRootEnv, r.c_str(), 1);
     EXPECT_EQ(SetAreaCode("A1", 2), 0) << r;
   }
-  unsetenv(areacode::kRootEnv);
+  unsetenv(kPublishedRootEnv);
   EXPECT_EQ(SetAreaCode("A1", 2), 0);
 }
 
@@ -106,7 +111,7 @@ TEST_F(AreaCodeTest, NeverWritesThroughALink) {
   fs::create_directories(m_root.path() / "NandFlash");
   fs::create_directory_symlink(outside.path(), Folder());
   EXPECT_EQ(SetAreaCode("A1", 2), 0);
-  EXPECT_FALSE(fs::exists(outside.path() / areacode::kFile));
+  EXPECT_FALSE(fs::exists(outside.path() / Stored().filename()));
   fs::remove(Folder());
 
   // A link at the file name or the temporary name is replaced, not followed.
