@@ -208,8 +208,7 @@ TEST_F(Store, LongPrimaryCountsFirst86BytesAndSaveTruncates) {
 }
 
 TEST_F(Store, Byte40ReadsZeroAfterLoadAndIsSavedAsZero) {
-  Put(IniHost(), ToBytes(kGood));
-  Put(BakHost(), ToBytes(kGood));
+  ASSERT_TRUE(test_support::WriteSettingsCopies(m_root.path(), kGood));
   CSettingsFile store;
   EXPECT_EQ(store.GetOption(OPT_BYTE40), OPTION_OFF);
   ASSERT_TRUE(store.Save());
@@ -218,8 +217,7 @@ TEST_F(Store, Byte40ReadsZeroAfterLoadAndIsSavedAsZero) {
 
 TEST_F(Store, ValuesOtherThanZeroOrOneAreUnknownAndSavedUnchanged) {
   const SettingsRecord odd = MakeRecord(1, {{10, 2}, {11, 255}});
-  Put(IniHost(), ToBytes(odd));
-  Put(BakHost(), ToBytes(odd));
+  ASSERT_TRUE(test_support::WriteSettingsCopies(m_root.path(), odd));
   CSettingsFile store;
   EXPECT_EQ(store.GetOption(10), OPTION_UNKNOWN);
   EXPECT_EQ(store.GetOption(11), OPTION_UNKNOWN);
@@ -230,8 +228,7 @@ TEST_F(Store, ValuesOtherThanZeroOrOneAreUnknownAndSavedUnchanged) {
 }
 
 TEST_F(Store, SetOptionKeepsLowByteAndIgnoresIndicesFrom85) {
-  Put(IniHost(), ToBytes(kGood));
-  Put(BakHost(), ToBytes(kGood));
+  ASSERT_TRUE(test_support::WriteSettingsCopies(m_root.path(), kGood));
   CSettingsFile store;
   const SettingsRecord before = store.Record();
   store.SetOption(85, 0x42);
