@@ -20,15 +20,15 @@ namespace {
 constexpr int kMaxIdleRounds = 64;
 
 struct Display {
-  ScreenOptions options;
-  int width = 0, height = 0;
-  SDL_Window* window = nullptr;
-  int fd = -1;
-  bool dirty = true;
-  PointerTracker pointer;
-  HICON icon = 0;
-  std::u16string title;
-  bool titleSet = false;
+  ScreenOptions m_options;
+  int m_width = 0, m_height = 0;
+  SDL_Window* m_window = nullptr;
+  int m_fd = -1;
+  bool m_dirty = true;
+  PointerTracker m_pointer;
+  HICON m_icon = 0;
+  std::u16string m_title;
+  bool m_titleSet = false;
 };
 
 // A click may close the screen while its events are handled, so every step looks it up afresh.
@@ -49,30 +49,30 @@ void UpdateWindowDecoration(Display& d) {
   HWND front = FrontWindow();
   if (!front) return;
   std::u16string title = GetWindowTextW(front);
-  if (!d.titleSet || title != d.title) {
-    d.title = title;
-    d.titleSet = true;
-    SDL_SetWindowTitle(d.window, utf::ToUtf8(title).c_str());
+  if (!d.m_titleSet || title != d.m_title) {
+    d.m_title = title;
+    d.m_titleSet = true;
+    SDL_SetWindowTitle(d.m_window, utf::ToUtf8(title).c_str());
   }
   HICON icon = GetWindowIcon(front, ICON_BIG);
-  if (!icon && d.options.iconResource != 0) icon = LoadIconW(GetModuleInstance(), d.options.iconResource);
-  if (icon && icon != d.icon) {
-    d.icon = icon;
-    if (SurfacePtr s = IconSurface(icon)) SDL_SetWindowIcon(d.window, s.get());
+  if (!icon && d.m_options.iconResource != 0) icon = LoadIconW(GetModuleInstance(), d.m_options.iconResource);
+  if (icon && icon != d.m_icon) {
+    d.m_icon = icon;
+    if (SurfacePtr s = IconSurface(icon)) SDL_SetWindowIcon(d.m_window, s.get());
   }
 }
 
 void Present(Display& d) {
-  d.dirty = false;
-  SDL_Surface* target = SDL_GetWindowSurface(d.window);
+  d.m_dirty = false;
+  SDL_Surface* target = SDL_GetWindowSurface(d.m_window);
   if (!target) return;
   // Painted on our own RGB888 frame, the same path as a screenshot, so both show the same pixels.
-  SurfacePtr frame(RenderFrame(d.pointer.Pressed()));
+  SurfacePtr frame(RenderFrame(d.m_pointer.Pressed()));
   if (!frame) return;
   UpdateWindowDecoration(d);
   SDL_BlitSurface(frame.get(), nullptr, target, nullptr);
-  SDL_UpdateWindowSurface(d.window);
-  if (d.options.onFramePresented) d.options.onFramePresented();
+  SDL_UpdateWindowSurface(d.m_window);
+  if (d.m_options.onFramePresented) d.m_options.onFramePresented();
 }
 
 // Handles every event SDL has or Xlib has buffered. True when there was any.
@@ -87,9 +87,9 @@ bool DrainEvents(Display& d) {
     } else if (e.type == SDL_WINDOWEVENT) {
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED)
-        d.dirty = true;
-    } else if (TranslateEvent(d.pointer, e, d.width, d.height)) {
-      d.dirty = true;
+        d.m_dirty = true;
+    } else if (TranslateEvent(d.m_pointer, e, d.m_width, d.m_height)) {
+      d.m_dirty = true;
     }
     if (!Current()) return any;  // a click closed the screen
     SDL_PumpEvents();
@@ -101,11 +101,11 @@ void OnIdle() {
   for (int round = 0; round < kMaxIdleRounds; ++round) {
     Display* d = Current().get();
     if (!d) return;
-    if (d->dirty) Present(*d);
+    if (d->m_dirty) Present(*d);
     // Painting talks to the X server, which may leave events in Xlib's buffer where poll cannot
     // see them: drain after the last paint, before the loop blocks.
     bool events = DrainEvents(*d);
-    if (!Current() || (!events && !Current()->dirty)) return;
+    if (!Current() || (!events && !Current()->m_dirty)) return;
   }
 }
 
@@ -119,9 +119,9 @@ bool FailAndQuitVideo(std::string* why, const std::string& reason) {
 
 bool OpenDisplay(const ScreenOptions& options, std::string* why) {
   auto d = std::make_unique<Display>();
-  d->options = options;
-  d->width = options.width;
-  d->height = options.height;
+  d->m_options = options;
+  d->m_width = options.width;
+  d->m_height = options.height;
 
   // Ctrl-C should end the process as usual, not become a window-close event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -139,30 +139,30 @@ bool OpenDisplay(const ScreenOptions& options, std::string* why) {
     if (SDL_GetDisplayBounds(0, &bounds) != 0)
       return FailAndQuitVideo(why, std::string("no display size: ") + SDL_GetError());
     // Borderless at the origin rather than a fullscreen mode: no mode switch, first frame sooner.
-    d->width = bounds.w;
-    d->height = bounds.h;
+    d->m_width = bounds.w;
+    d->m_height = bounds.h;
     x = bounds.x;
     y = bounds.y;
     flags |= SDL_WINDOW_BORDERLESS;
   }
-  d->window = SDL_CreateWindow("", x, y, d->width, d->height, flags);
-  if (!d->window) return FailAndQuitVideo(why, std::string("cannot open a window: ") + SDL_GetError());
+  d->m_window = SDL_CreateWindow("", x, y, d->m_width, d->m_height, flags);
+  if (!d->m_window) return FailAndQuitVideo(why, std::string("cannot open a window: ") + SDL_GetError());
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(d->window, &info) || info.subsystem != SDL_SYSWM_X11) {
-    SDL_DestroyWindow(d->window);
+  if (!SDL_GetWindowWMInfo(d->m_window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    SDL_DestroyWindow(d->m_window);
     return FailAndQuitVideo(why, "only an X11 display is supported");
   }
   // No text entry here; keeps input-method connections from being set up.
   SDL_StopTextInput();
-  d->fd = ConnectionNumber(info.info.x11.display);
-  SetScreenSize(d->width, d->height);
+  d->m_fd = ConnectionNumber(info.info.x11.display);
+  SetScreenSize(d->m_width, d->m_height);
   Current() = std::move(d);
-  AddWaitSource(Current()->fd, [] {
+  AddWaitSource(Current()->m_fd, [] {
     if (Display* cur = Current().get()) DrainEvents(*cur);
   });
   SetChangeListener([](HWND) {
-    if (Display* cur = Current().get()) cur->dirty = true;
+    if (Display* cur = Current().get()) cur->m_dirty = true;
   });
   SetIdleHook(OnIdle);
   return true;
@@ -173,13 +173,13 @@ void CloseDisplay() {
   if (!d) return;
   SetIdleHook(nullptr);
   SetChangeListener(nullptr);
-  RemoveWaitSource(d->fd);
-  SDL_DestroyWindow(d->window);
+  RemoveWaitSource(d->m_fd);
+  SDL_DestroyWindow(d->m_window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool DisplayIsOpen() { return Current() != nullptr; }
 
-HWND DisplayPressed() { return Current() ? Current()->pointer.Pressed() : 0; }
+HWND DisplayPressed() { return Current() ? Current()->m_pointer.Pressed() : 0; }
 
 }  // namespace screen

@@ -10,8 +10,8 @@ namespace screen {
 namespace {
 
 struct Unseen {
-  ScreenOptions options;
-  bool shotTaken = false;
+  ScreenOptions m_options;
+  bool m_shotTaken = false;
 };
 
 std::unique_ptr<Unseen>& Current() {
@@ -21,12 +21,12 @@ std::unique_ptr<Unseen>& Current() {
 
 void OnScreenshotIdle() {
   Unseen* u = Current().get();
-  if (!u || u->shotTaken) return;
-  u->shotTaken = true;
+  if (!u || u->m_shotTaken) return;
+  u->m_shotTaken = true;
   std::string why;
-  bool ok = RenderToPng(u->options.screenshotPath, &why);
+  bool ok = RenderToPng(u->m_options.screenshotPath, &why);
   // A copy: the observer may close the screen.
-  auto done = u->options.onScreenshot;
+  auto done = u->m_options.onScreenshot;
   if (done)
     done(ok, why);
   else
@@ -43,7 +43,7 @@ void OpenUnseen(const ScreenOptions& options) {
 
 void CloseUnseen() {
   if (!Current()) return;
-  if (!Current()->options.screenshotPath.empty()) SetIdleHook(nullptr);
+  if (!Current()->m_options.screenshotPath.empty()) SetIdleHook(nullptr);
   Current().reset();
 }
 
