@@ -7,6 +7,7 @@
 
 #include "app/host_options.h"
 #include "app/setup_app.h"
+#include "mcu/mcu_protocol.h"
 #include "peers/areacode/areacode.h"
 #include "platform/bus/bus.h"
 #include "platform/dll/dll.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
   res::RegisterResources();
   int signals = WatchStopSignals();
   bus::SetSendTimeoutMs(options->busTimeoutMs);
+  bus::AcceptFromOutside(mcu::kMessagesFromOutside);
   // Without a bus the program still runs, with only its own windows.
   bus::Connect();
   StartScreen(*options);

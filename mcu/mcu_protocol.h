@@ -1,5 +1,6 @@
-// Shared by the dialog and the MCU transfer stand-in: the window messages exchanged with the MCU transfer process and the unit's
-// other top-level windows, with their item codes and the encoder word's bits.
+// The window messages exchanged between the dialog, the MCU transfer process and the unit's other
+// top-level windows, with their item codes and the encoder word's bits. One owner for the dialog, the
+// stand-in, their tests and the benchmarks.
 #pragma once
 
 #include "platform/base/wintypes.h"
@@ -29,3 +30,15 @@ constexpr LPARAM RDS_CHANGED_LPARAM = 8888;
 
 constexpr const char16_t* MCU_WINDOW_NAME = u"DVDTransferMSGWND";
 constexpr const char16_t* SETUP_WINDOW_TITLE = u"FunSetup";
+
+namespace mcu {
+
+// Items MCU_ITEM_TUNER (0) to MCU_ITEM_CONTROL_VOL (5).
+inline constexpr int kItemCount = static_cast<int>(MCU_ITEM_CONTROL_VOL) + 1;
+
+// What the unit's other processes may deliver to the dialog and to the MCU transfer window; each
+// program hands this to bus::AcceptFromOutside at start. Anything else from outside (WM_COMMAND,
+// BM_SETCHECK, WM_SETTEXT, ...) would let any program on the bus click our controls.
+inline constexpr UINT kMessagesFromOutside[] = {MSG_SETUP_STARTED, MSG_RDS_CHANGED, MSG_MCUSET, MSG_MCUSETRETURN};
+
+}  // namespace mcu

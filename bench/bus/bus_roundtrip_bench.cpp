@@ -12,13 +12,14 @@
 #include <cstring>
 #include <string>
 
+#include "mcu/mcu_protocol.h"
 #include "platform/bus/bus.h"
 #include "platform/win/win.h"
 #include "tests/support/private_bus.h"
 
 namespace {
 
-constexpr UINT kMsg = 0x9780;  // one of the messages a window accepts from outside
+constexpr UINT kMsg = MSG_MCUSET;  // a message the peer lets in from outside
 constexpr char kPath[] = "/org/funsetup/Bench";
 constexpr char kInterface[] = "org.funsetup.Bench1";
 
@@ -37,6 +38,7 @@ const sd_bus_vtable kVtable[] = {
 
 // The far end: a window whose procedure answers lParam + 1, and the same answer as a plain method.
 int RunPeer() {
+  bus::AcceptFromOutside(mcu::kMessagesFromOutside);
   if (!bus::Connect()) return 1;
   sd_bus_slot* slot = nullptr;
   if (sd_bus_add_object_vtable(bus::RawConnection(), &slot, kPath, kInterface, kVtable, nullptr) < 0) return 1;

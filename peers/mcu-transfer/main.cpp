@@ -1,6 +1,7 @@
 // mcu-transfer: the stand-in for the unit's MCU transfer process.
 #include <cstdio>
 
+#include "mcu/mcu_protocol.h"
 #include "peers/mcu-transfer/mcu_values.h"
 #include "peers/mcu-transfer/message_log.h"
 #include "peers/mcu-transfer/options.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
   values.Load();
   mcu::MessageLog log(options.logPath);
 
+  // The dialog and the unit's other programs speak the MCU protocol to us; nothing else gets in.
+  bus::AcceptFromOutside(mcu::kMessagesFromOutside);
   if (!bus::Connect()) {
     std::fputs("mcu-transfer: no bus to join (DBUS_SESSION_BUS_ADDRESS)\n", stderr);
     return 1;

@@ -8,12 +8,12 @@
 
 namespace mcu {
 
-McuValues::McuValues(std::string hostPath) : path_(std::move(hostPath)) {
-  for (int i = 0; i < kItemCount; ++i) values_[i] = kItems[i].initial;
+McuValues::McuValues(std::string hostPath) : m_path(std::move(hostPath)) {
+  for (int i = 0; i < kItemCount; ++i) m_values[i] = kItems[i].initial;
 }
 
 void McuValues::Load() {
-  std::ifstream in(path_);
+  std::ifstream in(m_path);
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
@@ -21,24 +21,24 @@ void McuValues::Load() {
     long long v = 0;
     if (!(fields >> name >> v) || v < INT32_MIN || v > INT32_MAX) continue;
     for (int i = 0; i < kItemCount; ++i)
-      if (name == kItems[i].name) values_[i] = static_cast<LPARAM>(v);
+      if (name == kItems[i].name) m_values[i] = static_cast<LPARAM>(v);
   }
 }
 
 bool McuValues::Get(UINT item, LPARAM* value) const {
   if (item >= static_cast<UINT>(kItemCount)) return false;
-  *value = values_[item];
+  *value = m_values[item];
   return true;
 }
 
 bool McuValues::Set(UINT item, LPARAM value) {
   if (item >= static_cast<UINT>(kItemCount)) return false;
-  values_[item] = value;
+  m_values[item] = value;
   std::string text;
-  for (int i = 0; i < kItemCount; ++i) text += std::string(kItems[i].name) + " " + std::to_string(values_[i]) + "\n";
+  for (int i = 0; i < kItemCount; ++i) text += std::string(kItems[i].name) + " " + std::to_string(m_values[i]) + "\n";
   std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
-  return fs::WriteFileDurably(path_, text.data(), text.size());
+  std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ec);
+  return fs::WriteFileDurably(m_path, text.data(), text.size());
 }
 
 }  // namespace mcu

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "peers/mcu-transfer/protocol.h"
+#include "mcu/mcu_protocol.h"
 #include "platform/base/wintypes.h"
 
 namespace mcu {
@@ -32,11 +32,11 @@ class McuValues {
   // (the value is then still held in memory).
   bool Set(UINT item, LPARAM value);
 
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return m_path; }
 
  private:
-  std::string path_;
-  std::array<LPARAM, kItemCount> values_;
+  std::string m_path;
+  std::array<LPARAM, kItemCount> m_values;
 };
 
 }  // namespace mcu

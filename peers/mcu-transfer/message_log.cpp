@@ -3,18 +3,18 @@
 namespace mcu {
 
 MessageLog::MessageLog(const std::string& path) {
-  if (!path.empty()) file_ = std::fopen(path.c_str(), "a");
+  if (!path.empty()) m_file = std::fopen(path.c_str(), "a");
 }
 
 MessageLog::~MessageLog() {
-  if (file_) std::fclose(file_);
+  if (m_file) std::fclose(m_file);
 }
 
 void MessageLog::Line(const std::string& text) {
-  if (!file_) return;
-  std::fputs(text.c_str(), file_);
-  std::fputc('\n', file_);
-  std::fflush(file_);
+  if (!m_file) return;
+  std::fputs(text.c_str(), m_file);
+  std::fputc('\n', m_file);
+  std::fflush(m_file);
 }
 
 void MessageLog::Received(UINT msg, WPARAM wParam, LPARAM lParam, const std::string& sender) {

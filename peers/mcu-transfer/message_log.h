@@ -24,7 +24,7 @@ class MessageLog {
 
  private:
   void Line(const std::string& text);
-  std::FILE* file_ = nullptr;
+  std::FILE* m_file = nullptr;
 };
 
 }  // namespace mcu

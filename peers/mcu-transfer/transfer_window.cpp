@@ -3,31 +3,32 @@
 #include <chrono>
 #include <thread>
 
+#include "mcu/mcu_protocol.h"
 #include "platform/bus/bus.h"
 
 namespace mcu {
 
 TransferWindow::TransferWindow(const Options& options, McuValues& values, MessageLog& log)
-    : options_(options), values_(values), log_(log) {}
+    : m_options(options), m_values(values), m_log(log) {}
 
 TransferWindow::~TransferWindow() {
-  if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+  if (m_hwnd && IsWindow(m_hwnd)) DestroyWindow(m_hwnd);
 }
 
 HWND TransferWindow::Create() {
-  hwnd_ = CreateWindowExW(WindowKind::Generic, WS_POPUP, 0, kTransferWindowName, 0, 0, 0, 0, 0, 0,
+  m_hwnd = CreateWindowExW(WindowKind::Generic, WS_POPUP, 0, MCU_WINDOW_NAME, 0, 0, 0, 0, 0, 0,
                           [this](HWND h, UINT m, WPARAM w, LPARAM l) { return Proc(h, m, w, l); });
-  return hwnd_;
+  return m_hwnd;
 }
 
 LRESULT TransferWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (DWORD source = GetMessageSource()) log_.Received(msg, wParam, lParam, bus::PeerName(source));
+  if (DWORD source = GetMessageSource()) m_log.Received(msg, wParam, lParam, bus::PeerName(source));
   switch (msg) {
     case MSG_MCUSET:
       OnMcuSet(wParam, lParam);
       return 0;
     case MSG_SETUP_STARTED:
-      dialog_ = 0;  // a new dialog: look it up again
+      m_dialog = 0;  // a new dialog: look it up again
       FlushKept();
       return 0;
     default:
@@ -37,34 +38,34 @@ LRESULT TransferWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 
 void TransferWindow::OnMcuSet(WPARAM item, LPARAM value) {
   LPARAM stored = 0;
-  if (!values_.Get(item, &stored)) {
-    log_.Note("unknown item " + std::to_string(item));
+  if (!m_values.Get(item, &stored)) {
+    m_log.Note("unknown item " + std::to_string(item));
     return;
   }
   if (value != MCU_QUERY) {
-    if (!values_.Set(item, value)) log_.Note("could not write " + values_.Path());
-    values_.Get(item, &stored);
+    if (!m_values.Set(item, value)) m_log.Note("could not write " + m_values.Path());
+    m_values.Get(item, &stored);
   }
-  if (item == 0 && options_.wrongTuner) stored = (stored + 1) % 4;
-  if (options_.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.delayMs));
+  if (item == MCU_ITEM_TUNER && m_options.wrongTuner) stored = (stored + 1) % 4;
+  if (m_options.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_options.delayMs));
   Reply(item, stored);
 }
 
 HWND TransferWindow::Dialog() {
-  if (dialog_ && IsWindow(dialog_)) return dialog_;
-  dialog_ = FindWindowW(nullptr, kDialogWindowName);
-  return dialog_;
+  if (m_dialog && IsWindow(m_dialog)) return m_dialog;
+  m_dialog = FindWindowW(nullptr, SETUP_WINDOW_TITLE);
+  return m_dialog;
 }
 
 void TransferWindow::Reply(WPARAM item, LPARAM value) {
-  if (options_.reply == ReplyMode::None) {
-    log_.Replied("none", item, value);
+  if (m_options.reply == ReplyMode::None) {
+    m_log.Replied("none", item, value);
     return;
   }
   HWND dialog = Dialog();
   if (!dialog) {
-    kept_.emplace_back(item, value);
-    log_.Replied("pending", item, value);
+    m_kept.emplace_back(item, value);
+    m_log.Replied("pending", item, value);
     return;
   }
   FlushKept();  // older replies first
@@ -72,21 +73,21 @@ void TransferWindow::Reply(WPARAM item, LPARAM value) {
 }
 
 void TransferWindow::Deliver(HWND dialog, WPARAM item, LPARAM value) {
-  if (options_.reply == ReplyMode::Send) {
+  if (m_options.reply == ReplyMode::Send) {
     SendMessageW(dialog, MSG_MCUSETRETURN, item, value);
-    log_.Replied("send", item, value);
+    m_log.Replied("send", item, value);
   } else {
     PostMessageW(dialog, MSG_MCUSETRETURN, item, value);
-    log_.Replied("post", item, value);
+    m_log.Replied("post", item, value);
   }
 }
 
 void TransferWindow::FlushKept() {
-  if (kept_.empty()) return;
+  if (m_kept.empty()) return;
   HWND dialog = Dialog();
   if (!dialog) return;
   std::vector<std::pair<WPARAM, LPARAM>> kept;
-  kept.swap(kept_);
+  kept.swap(m_kept);
   for (auto [item, value] : kept) Deliver(dialog, item, value);
 }
 

@@ -24,7 +24,7 @@ class TransferWindow {
   TransferWindow& operator=(const TransferWindow&) = delete;
 
   HWND Create();
-  HWND Handle() const { return hwnd_; }
+  HWND Handle() const { return m_hwnd; }
   // Another process's windows changed: a kept reply may now find the dialog.
   void PeerWindowsChanged();
 
@@ -36,12 +36,12 @@ class TransferWindow {
   void FlushKept();
   HWND Dialog();
 
-  Options options_;
-  McuValues& values_;
-  MessageLog& log_;
-  HWND hwnd_ = 0;
-  HWND dialog_ = 0;
-  std::vector<std::pair<WPARAM, LPARAM>> kept_;
+  Options m_options;
+  McuValues& m_values;
+  MessageLog& m_log;
+  HWND m_hwnd = 0;
+  HWND m_dialog = 0;
+  std::vector<std::pair<WPARAM, LPARAM>> m_kept;
 };
 
 }  // namespace mcu

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,12 @@ inline constexpr int kDefaultSendTimeoutMs = 3000;
 // installs itself with SetRemoteWindows. Without a bus: one debug line and false.
 bool Connect();
 bool ConnectTo(const std::string& address);
+// The messages other processes may deliver to this process's windows, replacing the list before;
+// before or after Connect. Input-like messages (WM_COMMAND, BM_SETCHECK, ...) from outside would let
+// any program on the bus click our controls, so a program lists only its protocol. Until it does,
+// everything from outside is dropped with a debug line.
+void AcceptFromOutside(std::span<const UINT> messages);
+
 // Not from inside a window procedure that a message of another process is running.
 void Disconnect();
 bool IsConnected();

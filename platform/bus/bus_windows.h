@@ -4,6 +4,9 @@
 // procedure may itself send to another process. So the callbacks only record: a sent
 // message is kept with its call and run (and answered) afterwards, outside sd-bus,
 // by the loop's wait source or by a send that is waiting for its own answer.
+//
+// Its rooms: bus_windows.cpp the connection and our object on it, bus_pump.cpp the waiting,
+// bus_incoming.cpp what other processes call on us, bus_outgoing.cpp our calls to them.
 #pragma once
 
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <systemd/sd-bus.h>
 
 #include "platform/bus/peer_table.h"
+#include "platform/bus/pending_call.h"
 #include "platform/win/win.h"
 
 namespace bus {
@@ -34,17 +38,17 @@ class BusWindows final : public IRemoteWindows {
   void Broadcast(UINT msg, WPARAM wParam, LPARAM lParam, bool send) override;
   void LocalWindowsChanged() override;
 
-  const std::string& UniqueName() const { return unique_; }
-  std::string PeerName(DWORD id) const { return peers_.NameOf(id); }
+  const std::string& UniqueName() const { return m_unique; }
+  std::string PeerName(DWORD id) const { return m_peers.NameOf(id); }
   std::vector<HWND> WindowsOf(DWORD id);
-  void SetPeerWindowsChangedHook(std::function<void(DWORD)> hook) { changedHook_ = std::move(hook); }
+  void SetPeerWindowsChangedHook(std::function<void(DWORD)> hook) { m_changedHook = std::move(hook); }
   void Pump(int timeoutMs);
-  sd_bus* Raw() const { return bus_; }
+  sd_bus* Raw() const { return m_bus; }
 
  private:
   using Clock = std::chrono::steady_clock;
+  using Calls = std::vector<std::unique_ptr<PendingCall>>;
 
-  struct Call;
   // A SendMessage or PostMessage call from another process.
   struct Incoming {
     sd_bus_message* call;  // kept (referenced) only for sends still to be answered
@@ -58,7 +62,10 @@ class BusWindows final : public IRemoteWindows {
   explicit BusWindows(sd_bus* b);
   bool Start();
   Clock::time_point Deadline() const;
+  // The peer's bus name for a window handle of ours; "" when the window or its process is gone.
+  std::string DestinationOf(HWND hwnd, HWND* remote) const;
 
+  // bus_pump.cpp
   // Reads everything the connection has; false once the connection is lost.
   bool Drain();
   // Runs the recorded sent messages and window-change reports.
@@ -67,31 +74,38 @@ class BusWindows final : public IRemoteWindows {
   void Kick();
   // Handles bus traffic until done() or the deadline; sent messages run meanwhile only if runSends.
   bool WaitFor(const std::function<bool()>& done, Clock::time_point deadline, bool runSends);
+  bool Await(const PendingCall& call, Clock::time_point deadline, bool runSends);
   void Broken(int error);
 
-  std::vector<std::string> PeerBusNames(Clock::time_point deadline);
+  // bus_incoming.cpp
   // Reads the call's arguments: <0 on a malformed call, 0 when the message is not let in, 1 when it is.
   int ReadIncoming(sd_bus_message* m, const char16_t* how, Incoming* in);
-
   static int OnSendMessage(sd_bus_message* m, void* self, sd_bus_error* error);
   static int OnPostMessage(sd_bus_message* m, void* self, sd_bus_error* error);
   static int OnListWindows(sd_bus_message* m, void* self, sd_bus_error* error);
   static int OnNameOwnerChanged(sd_bus_message* m, void* self, sd_bus_error* error);
   static int OnWindowsChanged(sd_bus_message* m, void* self, sd_bus_error* error);
 
-  sd_bus* bus_ = nullptr;
-  sd_bus_slot* objectSlot_ = nullptr;
-  sd_bus_slot* ownerMatch_ = nullptr;
-  sd_bus_slot* changedMatch_ = nullptr;
-  int busFd_ = -1;
-  int kickFd_ = -1;
-  bool broken_ = false;
-  std::string unique_;
-  std::string wellKnown_;
-  PeerTable peers_;
-  std::deque<Incoming> pending_;
-  std::deque<DWORD> changed_;
-  std::function<void(DWORD)> changedHook_;
+  // bus_outgoing.cpp
+  std::vector<std::string> PeerBusNames(Clock::time_point deadline);
+  // One call to each destination, all in flight at once; those that could not be sent are left out.
+  Calls CallEach(const std::vector<std::string>& dests, const std::function<Message(const std::string&)>& build);
+  // Queues a PostMessage call without flushing; false when it could not be queued.
+  bool QueuePost(const std::string& dest, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+  sd_bus* m_bus = nullptr;
+  sd_bus_slot* m_objectSlot = nullptr;
+  sd_bus_slot* m_ownerMatch = nullptr;
+  sd_bus_slot* m_changedMatch = nullptr;
+  int m_busFd = -1;
+  int m_kickFd = -1;
+  bool m_broken = false;
+  std::string m_unique;
+  std::string m_wellKnown;
+  PeerTable m_peers;
+  std::deque<Incoming> m_pending;
+  std::deque<DWORD> m_changed;
+  std::function<void(DWORD)> m_changedHook;
 };
 
 }  // namespace bus

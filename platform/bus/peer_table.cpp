@@ -3,41 +3,41 @@
 namespace bus {
 
 DWORD PeerTable::IdOf(const std::string& uniqueName) {
-  auto it = ids_.find(uniqueName);
-  if (it != ids_.end()) return it->second;
-  peers_.push_back(Peer{uniqueName, false});
-  DWORD id = static_cast<DWORD>(peers_.size());
-  ids_.emplace(uniqueName, id);
+  auto it = m_ids.find(uniqueName);
+  if (it != m_ids.end()) return it->second;
+  m_peers.push_back(Peer{uniqueName, false});
+  DWORD id = static_cast<DWORD>(m_peers.size());
+  m_ids.emplace(uniqueName, id);
   return id;
 }
 
 std::string PeerTable::NameOf(DWORD id) const {
-  if (id == 0 || id > peers_.size()) return {};
-  return peers_[id - 1].name;
+  if (id == 0 || id > m_peers.size()) return {};
+  return m_peers[id - 1].name;
 }
 
 void PeerTable::MarkGone(const std::string& uniqueName) {
-  auto it = ids_.find(uniqueName);
-  if (it != ids_.end()) peers_[it->second - 1].gone = true;
+  auto it = m_ids.find(uniqueName);
+  if (it != m_ids.end()) m_peers[it->second - 1].gone = true;
 }
 
 bool PeerTable::IsGone(DWORD id) const {
-  return id == 0 || id > peers_.size() || peers_[id - 1].gone;
+  return id == 0 || id > m_peers.size() || m_peers[id - 1].gone;
 }
 
 HWND PeerTable::LocalHandle(DWORD peer, HWND remote) {
   auto key = std::make_pair(peer, remote);
-  auto it = handles_.find(key);
-  if (it != handles_.end()) return it->second;
-  HWND h = next_++;
-  handles_.emplace(key, h);
-  windows_.emplace(h, RemoteWindow{peer, remote});
+  auto it = m_handles.find(key);
+  if (it != m_handles.end()) return it->second;
+  HWND h = m_next++;
+  m_handles.emplace(key, h);
+  m_windows.emplace(h, RemoteWindow{peer, remote});
   return h;
 }
 
 const PeerTable::RemoteWindow* PeerTable::Lookup(HWND local) const {
-  auto it = windows_.find(local);
-  return it == windows_.end() ? nullptr : &it->second;
+  auto it = m_windows.find(local);
+  return it == m_windows.end() ? nullptr : &it->second;
 }
 
 }  // namespace bus

@@ -39,11 +39,11 @@ class PeerTable {
     std::string name;
     bool gone = false;
   };
-  std::vector<Peer> peers_;  // id - 1
-  std::map<std::string, DWORD> ids_;
-  std::map<std::pair<DWORD, HWND>, HWND> handles_;
-  std::map<HWND, RemoteWindow> windows_;
-  HWND next_ = kFirstRemoteHandle;
+  std::vector<Peer> m_peers;  // id - 1
+  std::map<std::string, DWORD> m_ids;
+  std::map<std::pair<DWORD, HWND>, HWND> m_handles;
+  std::map<HWND, RemoteWindow> m_windows;
+  HWND m_next = kFirstRemoteHandle;
 };
 
 }  // namespace bus

@@ -1,6 +1,8 @@
 // The window system across processes, against a helper peer on a private bus.
 #include <signal.h>
 
+#include "platform/bus/peer_table.h"
+#include "res/control_ids.h"
 #include "tests/support/bus_fixture.h"
 
 namespace bustest {
@@ -16,7 +18,7 @@ TEST_F(CrossProcess, FindsAnotherProcessesWindowAndItsOwner) {
   Start({Helper(), "--title", "PeerWin"}, &peer);
   HWND h = WaitFind(u"PeerWin");
   ASSERT_NE(h, 0u);
-  EXPECT_GE(h, 0x40000000u) << "remote handles stay clear of local ones";
+  EXPECT_GE(h, bus::PeerTable::kFirstRemoteHandle) << "remote handles stay clear of local ones";
   EXPECT_EQ(FindWindowW(nullptr, u"PeerWin"), h) << "the same window keeps its handle";
   EXPECT_TRUE(IsWindow(h));
   DWORD owner = GetWindowProcess(h);
@@ -28,21 +30,21 @@ TEST_F(CrossProcess, FindsAnotherProcessesWindowAndItsOwner) {
 }
 
 TEST_F(CrossProcess, SendReturnsThePeersResultAndPostArrivesInOrder) {
-  std::string log = dir_ + "/peer.log";
+  std::string log = m_dir + "/peer.log";
   Start({Helper(), "--title", "PeerWin", "--log", log});
   HWND h = WaitFind(u"PeerWin");
   ASSERT_NE(h, 0u);
-  EXPECT_EQ(SendMessageW(h, kMcuSet, 1, 41), 42);
-  EXPECT_EQ(SendMessageW(h, kMcuSet, 1, -8), -7) << "lParam and the result are signed";
-  EXPECT_TRUE(PostMessageW(h, kMcuSet, 2, 7));
-  EXPECT_TRUE(PostMessageW(h, kRdsChanged, 1, 8888));
+  EXPECT_EQ(SendMessageW(h, MSG_MCUSET, 1, 41), 42);
+  EXPECT_EQ(SendMessageW(h, MSG_MCUSET, 1, -8), -7) << "lParam and the result are signed";
+  EXPECT_TRUE(PostMessageW(h, MSG_MCUSET, 2, 7));
+  EXPECT_TRUE(PostMessageW(h, MSG_RDS_CHANGED, 1, RDS_CHANGED_LPARAM));
   ASSERT_TRUE(PumpUntil([&] { return ReadLines(log).size() >= 4; }));
   std::vector<std::string> lines = ReadLines(log);
   std::string me = " " + bus::UniqueName();
-  EXPECT_EQ(lines[0], "recv 0x9780 1 41" + me);
-  EXPECT_EQ(lines[1], "recv 0x9780 1 -8" + me);
-  EXPECT_EQ(lines[2], "recv 0x9780 2 7" + me);
-  EXPECT_EQ(lines[3], "recv 0x9524 1 8888" + me);
+  EXPECT_EQ(lines[0], RecvLine(MSG_MCUSET, 1, 41) + me);
+  EXPECT_EQ(lines[1], RecvLine(MSG_MCUSET, 1, -8) + me);
+  EXPECT_EQ(lines[2], RecvLine(MSG_MCUSET, 2, 7) + me);
+  EXPECT_EQ(lines[3], RecvLine(MSG_RDS_CHANGED, 1, RDS_CHANGED_LPARAM) + me);
 }
 
 TEST_F(CrossProcess, MessagesFromAnotherProcessCarryItsVerifiedSource) {
@@ -52,14 +54,14 @@ TEST_F(CrossProcess, MessagesFromAnotherProcessCarryItsVerifiedSource) {
   HWND transfer = WaitFind(u"DVDTransferMSGWND");
   ASSERT_NE(transfer, 0u);
   std::string peer;
-  Child* c = Start({Helper(), "--title", "PeerWin", "--post", "FunSetup", "0x9781", "3", "9", "--send", "FunSetup",
-                    "0x9781", "4", "1"},
+  Child* c = Start({Helper(), "--title", "PeerWin", "--post", "FunSetup", Arg(MSG_MCUSETRETURN), "3", "9", "--send",
+                    "FunSetup", Arg(MSG_MCUSETRETURN), "4", "1"},
                    &peer);
-  ASSERT_TRUE(PumpUntil([&] { return Of(kMcuSetReturn).size() == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return Of(MSG_MCUSETRETURN).size() == 2; }));
   EXPECT_EQ(c->ReadLine(2000), "posted 1");
   EXPECT_EQ(c->ReadLine(2000), "result 0");
   HWND theirs = WaitFind(u"PeerWin");
-  for (const Received& r : Of(kMcuSetReturn)) {
+  for (const Received& r : Of(MSG_MCUSETRETURN)) {
     EXPECT_EQ(r.source, GetWindowProcess(theirs));
     EXPECT_NE(r.source, GetWindowProcess(transfer));
     EXPECT_EQ(bus::PeerName(r.source), peer);
@@ -69,29 +71,45 @@ TEST_F(CrossProcess, MessagesFromAnotherProcessCarryItsVerifiedSource) {
 
 TEST_F(CrossProcess, InputLikeMessagesFromOutsideAreDropped) {
   HWND mine = OwnWindow(u"FunSetup");
+  constexpr UINT kBoxId = IDC_NAVI_KEY_ON;
   HWND box = CreateWindowExW(WindowKind::CheckBox, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, u"box", 0, 0, 10, 10,
-                             mine, 1100, nullptr);
-  std::string target = std::to_string(box);
+                             mine, kBoxId, nullptr);
+  std::string target = Arg(box);
   // Ends with an accepted message, so its arrival says that everything before it was handled.
-  Child* c = Start({Helper(), "--send", "FunSetup", "0x0111", "1100", "0",     // WM_COMMAND
-                    "--send", "FunSetup", "0x00F1", "1", "0",                 // BM_SETCHECK
-                    "--send", "FunSetup", "0x000C", "0", "0",                 // WM_SETTEXT
-                    "--post", "FunSetup", "0x0111", "1006", "0",              // WM_COMMAND, posted
-                    "--raw-send", "FunSetup", target, "0x00F5", "0", "0",     // BM_CLICK straight at a control
-                    "--raw-send", "FunSetup", target, "0x9780", "0", "0",     // an accepted one, at a child
-                    "--send", "FunSetup", "0x9524", "1", "8888", "--exit"});
-  ASSERT_TRUE(PumpUntil([&] { return !Of(kRdsChanged).empty(); }));
+  Child* c = Start({Helper(), "--send", "FunSetup", Arg(WM_COMMAND), Arg(kBoxId), "0",  //
+                    "--send", "FunSetup", Arg(BM_SETCHECK), "1", "0",                 //
+                    "--send", "FunSetup", Arg(WM_SETTEXT), "0", "0",                  //
+                    "--post", "FunSetup", Arg(WM_COMMAND), Arg(IDC_APPLY), "0",       //
+                    "--raw-send", "FunSetup", target, Arg(BM_CLICK), "0", "0",        // straight at a control
+                    "--raw-send", "FunSetup", target, Arg(MSG_MCUSET), "0", "0",      // an accepted one, at a child
+                    "--send", "FunSetup", Arg(MSG_RDS_CHANGED), "1", Arg(RDS_CHANGED_LPARAM), "--exit"});
+  ASSERT_TRUE(PumpUntil([&] { return !Of(MSG_RDS_CHANGED).empty(); }));
   EXPECT_EQ(c->Wait(3000), 0);
   std::vector<Received> fromOutside;
-  for (const Received& r : received_)
+  for (const Received& r : m_received)
     if (r.source) fromOutside.push_back(r);
   ASSERT_EQ(fromOutside.size(), 1u) << "only the protocol message reached the window";
-  EXPECT_EQ(fromOutside[0].msg, kRdsChanged);
+  EXPECT_EQ(fromOutside[0].msg, MSG_RDS_CHANGED);
   EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
   EXPECT_EQ(GetWindowTextW(mine), u"FunSetup");
   for (const char* m : {"send 0x111", "send 0xF1", "send 0xC", "post 0x111", "send 0xF5"})
-    EXPECT_NE(debug_.find(std::string("bus: dropped ") + m), std::string::npos) << m << "\n" << debug_;
-  EXPECT_NE(debug_.find("send 0x9780 to " + target), std::string::npos) << debug_;
+    EXPECT_NE(m_debug.find(std::string("bus: dropped ") + m), std::string::npos) << m << "\n" << m_debug;
+  EXPECT_NE(m_debug.find("send 0x9780 to " + target), std::string::npos) << m_debug;
+}
+
+TEST_F(CrossProcess, WithNothingInstalledEvenTheProtocolIsDropped) {
+  bus::AcceptFromOutside({});
+  OwnWindow(u"FunSetup");
+  std::string peer;
+  Child* c = Start({Helper(), "--post", "FunSetup", Arg(MSG_MCUSETRETURN), "3", "9", "--send", "FunSetup",
+                    Arg(MSG_MCUSETRETURN), "4", "1", "--exit"},
+                   &peer);
+  ASSERT_TRUE(PumpUntil([&] { return m_debug.find("dropped send 0x9781") != std::string::npos; })) << m_debug;
+  EXPECT_EQ(c->ReadLine(3000), "posted 1");
+  EXPECT_EQ(c->ReadLine(3000), "result 0");
+  EXPECT_NE(m_debug.find("bus: dropped post 0x9781 to "), std::string::npos) << m_debug;
+  EXPECT_NE(m_debug.find("from " + peer + ": not accepted from outside"), std::string::npos) << m_debug;
+  EXPECT_TRUE(Of(MSG_MCUSETRETURN).empty());
 }
 
 TEST_F(CrossProcess, SendToAKilledPeerReturnsZeroAtOnce) {
@@ -101,10 +119,10 @@ TEST_F(CrossProcess, SendToAKilledPeerReturnsZeroAtOnce) {
   c->Signal(SIGKILL);
   c->Wait(3000);
   auto t = std::chrono::steady_clock::now();
-  EXPECT_EQ(SendMessageW(h, kMcuSet, 0, 1), 0);
+  EXPECT_EQ(SendMessageW(h, MSG_MCUSET, 0, 1), 0);
   EXPECT_LT(ElapsedMs(t), kBoundMs / 3);
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(h); })) << "the window goes with its process";
-  EXPECT_FALSE(PostMessageW(h, kMcuSet, 0, 1));
+  EXPECT_FALSE(PostMessageW(h, MSG_MCUSET, 0, 1));
 }
 
 TEST_F(CrossProcess, PeerDyingInsideTheHandlerEndsTheSendAtOnce) {
@@ -112,7 +130,7 @@ TEST_F(CrossProcess, PeerDyingInsideTheHandlerEndsTheSendAtOnce) {
   HWND h = WaitFind(u"PeerWin");
   ASSERT_NE(h, 0u);
   auto t = std::chrono::steady_clock::now();
-  EXPECT_EQ(SendMessageW(h, kMcuSet, 0, 1), 0);
+  EXPECT_EQ(SendMessageW(h, MSG_MCUSET, 0, 1), 0);
   EXPECT_LT(ElapsedMs(t), kBoundMs - 200);
 }
 
@@ -124,37 +142,37 @@ TEST_F(CrossProcess, UnansweredSendGivesUpAtTheBoundAndTheProgramGoesOn) {
   ASSERT_NE(hung, 0u);
   ASSERT_NE(alive, 0u);
   auto t = std::chrono::steady_clock::now();
-  EXPECT_EQ(SendMessageW(hung, kMcuSet, 0, 1), 0);
+  EXPECT_EQ(SendMessageW(hung, MSG_MCUSET, 0, 1), 0);
   int ms = ElapsedMs(t);
   EXPECT_GE(ms, kBoundMs - 20);
   EXPECT_LT(ms, kBoundMs + 400);
-  EXPECT_NE(debug_.find("not answered in 600 ms"), std::string::npos) << debug_;
-  EXPECT_EQ(SendMessageW(alive, kMcuSet, 0, 1), 2);
+  EXPECT_NE(m_debug.find("not answered in 600 ms"), std::string::npos) << m_debug;
+  EXPECT_EQ(SendMessageW(alive, MSG_MCUSET, 0, 1), 2);
 
   // A broadcast waits for every process, each within the bound.
   t = std::chrono::steady_clock::now();
-  SendMessageW(HWND_BROADCAST, kSetupStarted, 3, 6666);
+  SendMessageW(HWND_BROADCAST, MSG_SETUP_STARTED, SETUP_STARTED_WPARAM, SETUP_STARTED_LPARAM);
   EXPECT_LT(ElapsedMs(t), kBoundMs + 400);
 }
 
 TEST_F(CrossProcess, BroadcastReachesEveryProcessAndASendWaitsForAll) {
   OwnWindow(u"FunSetup");
-  std::string logA = dir_ + "/a.log", logB = dir_ + "/b.log";
+  std::string logA = m_dir + "/a.log", logB = m_dir + "/b.log";
   Start({Helper(), "--title", "A", "--log", logA});
   Start({Helper(), "--title", "B", "--log", logB});
   ASSERT_NE(WaitFind(u"A"), 0u);
   ASSERT_NE(WaitFind(u"B"), 0u);
-  SendMessageW(HWND_BROADCAST, kSetupStarted, 3, 6666);
+  SendMessageW(HWND_BROADCAST, MSG_SETUP_STARTED, SETUP_STARTED_WPARAM, SETUP_STARTED_LPARAM);
   // No pumping: the send returned only once both had handled it.
-  std::string line = "recv 0x9775 3 6666 " + bus::UniqueName();
+  std::string line = RecvLine(MSG_SETUP_STARTED, SETUP_STARTED_WPARAM, SETUP_STARTED_LPARAM) + " " + bus::UniqueName();
   EXPECT_EQ(ReadLines(logA), std::vector<std::string>{line});
   EXPECT_EQ(ReadLines(logB), std::vector<std::string>{line});
-  ASSERT_EQ(Of(kSetupStarted).size(), 1u) << "this process's own top-level window gets it too";
-  EXPECT_EQ(Of(kSetupStarted)[0].source, 0u);
+  ASSERT_EQ(Of(MSG_SETUP_STARTED).size(), 1u) << "this process's own top-level window gets it too";
+  EXPECT_EQ(Of(MSG_SETUP_STARTED)[0].source, 0u);
 
-  PostMessageW(HWND_BROADCAST, kRdsChanged, 1, 8888);
-  std::string posted = "recv 0x9524 1 8888 " + bus::UniqueName();
-  EXPECT_TRUE(PumpUntil([&] { return LogHas(logA, posted) && LogHas(logB, posted) && !Of(kRdsChanged).empty(); }));
+  PostMessageW(HWND_BROADCAST, MSG_RDS_CHANGED, 1, RDS_CHANGED_LPARAM);
+  std::string posted = RecvLine(MSG_RDS_CHANGED, 1, RDS_CHANGED_LPARAM) + " " + bus::UniqueName();
+  EXPECT_TRUE(PumpUntil([&] { return LogHas(logA, posted) && LogHas(logB, posted) && !Of(MSG_RDS_CHANGED).empty(); }));
 }
 
 TEST_F(CrossProcess, LostBusLeavesOnlyLocalWindows) {
@@ -162,12 +180,12 @@ TEST_F(CrossProcess, LostBusLeavesOnlyLocalWindows) {
   HWND h = WaitFind(u"PeerWin");
   ASSERT_NE(h, 0u);
   HWND mine = OwnWindow(u"Mine");
-  daemon_->Kill();
+  m_daemon->Kill();
   auto t = std::chrono::steady_clock::now();
-  EXPECT_EQ(SendMessageW(h, kMcuSet, 0, 1), 0);
+  EXPECT_EQ(SendMessageW(h, MSG_MCUSET, 0, 1), 0);
   EXPECT_EQ(FindWindowW(nullptr, u"PeerWin"), 0u);
   EXPECT_EQ(FindWindowW(nullptr, u"Mine"), mine);
-  SendMessageW(HWND_BROADCAST, kSetupStarted, 3, 6666);
+  SendMessageW(HWND_BROADCAST, MSG_SETUP_STARTED, SETUP_STARTED_WPARAM, SETUP_STARTED_LPARAM);
   EXPECT_LT(ElapsedMs(t), kBoundMs / 3);
   MSG m;
   t = std::chrono::steady_clock::now();
@@ -185,8 +203,8 @@ TEST(NoBus, ProgramRunsWithItsOwnWindowsOnly) {
   HWND mine = CreateWindowExW(WindowKind::Generic, WS_POPUP, 0, u"Mine", 0, 0, 0, 0, 0, 0, nullptr);
   EXPECT_EQ(FindWindowW(nullptr, u"Mine"), mine);
   EXPECT_EQ(FindWindowW(nullptr, u"DVDTransferMSGWND"), 0u);
-  EXPECT_EQ(SendMessageW(0x40000001u, kMcuSet, 0, 1), 0);
-  SendMessageW(HWND_BROADCAST, kSetupStarted, 3, 6666);
+  EXPECT_EQ(SendMessageW(bus::PeerTable::kFirstRemoteHandle, MSG_MCUSET, 0, 1), 0);
+  SendMessageW(HWND_BROADCAST, MSG_SETUP_STARTED, SETUP_STARTED_WPARAM, SETUP_STARTED_LPARAM);
   dbg::SetSink({});
   ResetWindowSystem();
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/bus/accepted.h"
 #include "platform/win/win.h"
 
 namespace bus {
@@ -33,13 +32,6 @@ TEST(PeerTable, IdsAndHandlesAreStableAndNeverReused) {
   EXPECT_FALSE(t.IsGone(b));
   EXPECT_TRUE(t.IsGone(0));
   EXPECT_EQ(t.IdOf(":1.4"), a) << "a gone name keeps its id";
-}
-
-TEST(AcceptedFromOutside, OnlyTheProtocolMessages) {
-  for (UINT m : {0x9780u, 0x9781u, 0x9775u, 0x9524u}) EXPECT_TRUE(IsAcceptedFromOutside(m)) << m;
-  for (UINT m : {WM_COMMAND, BM_SETCHECK, BM_CLICK, WM_SETTEXT, WM_DESTROY, WM_QUIT, WM_SETFONT, WM_USER,
-                 WM_APP, 0x9782u})
-    EXPECT_FALSE(IsAcceptedFromOutside(m)) << m;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,22 +14,28 @@
 #include <string>
 #include <vector>
 
+#include "mcu/mcu_protocol.h"
+#include "platform/base/utf.h"
 #include "platform/bus/bus.h"
 #include "platform/dbg/dbg.h"
-#include "platform/base/utf.h"
 #include "platform/win/win.h"
 #include "tests/support/private_bus.h"
 
 namespace bustest {
 
-inline constexpr UINT kMcuSet = 0x9780;
-inline constexpr UINT kMcuSetReturn = 0x9781;
-inline constexpr UINT kSetupStarted = 0x9775;
-inline constexpr UINT kRdsChanged = 0x9524;
-
 inline int ElapsedMs(std::chrono::steady_clock::time_point since) {
   return static_cast<int>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
+}
+
+// A number as a command-line argument of the helper peer or the stand-in.
+inline std::string Arg(unsigned long v) { return std::to_string(v); }
+
+// The line the helper peer and the stand-in log for a message they receive, without its sender.
+inline std::string RecvLine(UINT msg, WPARAM wParam, LPARAM lParam) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "recv 0x%04X %u %d", msg, wParam, lParam);
+  return buf;
 }
 
 inline std::vector<std::string> ReadLines(const std::string& path) {
@@ -52,40 +59,43 @@ class BusFixture : public ::testing::Test {
 
   void SetUp() override {
     std::string error;
-    daemon_ = PrivateBus::Start(&error);
-    ASSERT_TRUE(daemon_) << error;
-    dbg::SetSink([this](const std::u16string& s) { debug_ += utf::ToUtf8(s); });
+    m_daemon = PrivateBus::Start(&error);
+    ASSERT_TRUE(m_daemon) << error;
+    dbg::SetSink([this](const std::u16string& s) { m_debug += utf::ToUtf8(s); });
     bus::SetSendTimeoutMs(kBoundMs);
-    ASSERT_TRUE(bus::ConnectTo(daemon_->Address()));
-    dir_ = ::testing::TempDir() + "bus-" + std::to_string(getpid()) + "-" +
+    // This process plays the dialog, so it lets in what the dialog lets in.
+    bus::AcceptFromOutside(mcu::kMessagesFromOutside);
+    ASSERT_TRUE(bus::ConnectTo(m_daemon->Address()));
+    m_dir = ::testing::TempDir() + "bus-" + std::to_string(getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    std::filesystem::remove_all(m_dir);
+    std::filesystem::create_directories(m_dir);
   }
 
   void TearDown() override {
-    children_.clear();
+    m_children.clear();
     bus::Disconnect();
+    bus::AcceptFromOutside({});
     ResetWindowSystem();
     dbg::SetSink({});
-    daemon_.reset();
-    std::filesystem::remove_all(dir_);
+    m_daemon.reset();
+    std::filesystem::remove_all(m_dir);
   }
 
   // A top-level window of this process that records what reaches it.
   HWND OwnWindow(const std::u16string& title) {
     return CreateWindowExW(WindowKind::Generic, WS_POPUP, 0, title, 0, 0, 0, 0, 0, 0,
                            [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-                             received_.push_back(Received{h, m, w, l, GetMessageSource()});
-                             if (onMessage_) onMessage_(received_.back());
+                             m_received.push_back(Received{h, m, w, l, GetMessageSource()});
+                             if (m_onMessage) m_onMessage(m_received.back());
                              return DefWindowProcW(h, m, w, l);
                            });
   }
 
   // Starts a program on the private bus; *unique gets the name from its "ready" line when it prints one.
   Child* Start(std::vector<std::string> argv, std::string* unique = nullptr) {
-    children_.push_back(Child::Start(argv, daemon_->Address()));
-    Child* c = children_.back().get();
+    m_children.push_back(Child::Start(argv, m_daemon->Address()));
+    Child* c = m_children.back().get();
     if (unique) {
       std::string line = c->ReadLine(5000);
       EXPECT_EQ(line.rfind("ready ", 0), 0u) << line;
@@ -114,7 +124,7 @@ class BusFixture : public ::testing::Test {
 
   std::vector<Received> Of(UINT msg) const {
     std::vector<Received> out;
-    for (const Received& r : received_)
+    for (const Received& r : m_received)
       if (r.msg == msg) out.push_back(r);
     return out;
   }
@@ -125,12 +135,12 @@ class BusFixture : public ::testing::Test {
     return false;
   }
 
-  std::unique_ptr<PrivateBus> daemon_;
-  std::vector<std::unique_ptr<Child>> children_;
-  std::vector<Received> received_;
-  std::function<void(const Received&)> onMessage_;
-  std::string debug_;
-  std::string dir_;
+  std::unique_ptr<PrivateBus> m_daemon;
+  std::vector<std::unique_ptr<Child>> m_children;
+  std::vector<Received> m_received;
+  std::function<void(const Received&)> m_onMessage;
+  std::string m_debug;
+  std::string m_dir;
 };
 
 }  // namespace bustest

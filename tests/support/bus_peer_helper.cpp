@@ -16,14 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "mcu/mcu_protocol.h"
 #include "platform/base/utf.h"
 #include "platform/bus/bus.h"
 #include "platform/bus/names.h"
 #include "platform/win/win.h"
 
 namespace {
-
-constexpr UINT kMsgMcuSet = 0x9780;
 
 struct Action {
   std::string kind, name;
@@ -41,7 +40,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     std::fprintf(gLog, "recv 0x%04X %u %d %s\n", msg, wParam, lParam, bus::PeerName(source).c_str());
     std::fflush(gLog);
   }
-  if (msg == kMsgMcuSet) {
+  if (msg == MSG_MCUSET) {
     if (gDieAfterMs >= 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(gDieAfterMs));
       _exit(0);
@@ -90,6 +89,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // It stands in for the unit's programs, so it lets in what they do.
+  bus::AcceptFromOutside(mcu::kMessagesFromOutside);
   if (!bus::Connect()) return 1;
   if (!title.empty())
     CreateWindowExW(WindowKind::Generic, WS_POPUP, 0, utf::FromUtf8(title), 0, 0, 0, 0, 0, 0, Proc);

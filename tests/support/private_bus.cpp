@@ -56,11 +56,11 @@ std::unique_ptr<PrivateBus> PrivateBus::Start(std::string* error) {
   }
   close(pipefd[1]);
   auto bus = std::unique_ptr<PrivateBus>(new PrivateBus);
-  bus->pid_ = pid;
+  bus->m_pid = pid;
   std::string buffer;
-  bus->address_ = ReadLineFrom(pipefd[0], &buffer, 5000);
+  bus->m_address = ReadLineFrom(pipefd[0], &buffer, 5000);
   close(pipefd[0]);
-  if (pid < 0 || bus->address_.empty()) {
+  if (pid < 0 || bus->m_address.empty()) {
     *error = "dbus-daemon did not start (is the dbus-daemon package installed?)";
     return nullptr;
   }
@@ -68,10 +68,10 @@ std::unique_ptr<PrivateBus> PrivateBus::Start(std::string* error) {
 }
 
 void PrivateBus::Kill() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  if (m_pid <= 0) return;
+  kill(m_pid, SIGTERM);
+  waitpid(m_pid, nullptr, 0);
+  m_pid = -1;
 }
 
 PrivateBus::~PrivateBus() { Kill(); }
@@ -95,31 +95,31 @@ std::unique_ptr<Child> Child::Start(const std::vector<std::string>& argv, const 
     return nullptr;
   }
   auto c = std::unique_ptr<Child>(new Child);
-  c->pid_ = pid;
-  c->out_ = pipefd[0];
+  c->m_pid = pid;
+  c->m_out = pipefd[0];
   return c;
 }
 
 Child::~Child() {
   if (Running()) {
-    kill(pid_, SIGKILL);
+    kill(m_pid, SIGKILL);
     Wait(5000);
   }
-  if (out_ >= 0) close(out_);
+  if (m_out >= 0) close(m_out);
 }
 
-std::string Child::ReadLine(int timeoutMs) { return ReadLineFrom(out_, &buffer_, timeoutMs); }
+std::string Child::ReadLine(int timeoutMs) { return ReadLineFrom(m_out, &m_buffer, timeoutMs); }
 
 void Child::Signal(int sig) {
-  if (Running()) kill(pid_, sig);
+  if (Running()) kill(m_pid, sig);
 }
 
 bool Child::Running() {
-  if (status_ >= 0) return false;
+  if (m_status >= 0) return false;
   int st = 0;
-  pid_t r = waitpid(pid_, &st, WNOHANG);
-  if (r == pid_) {
-    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  pid_t r = waitpid(m_pid, &st, WNOHANG);
+  if (r == m_pid) {
+    m_status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     return false;
   }
   return r == 0;
@@ -131,7 +131,7 @@ int Child::Wait(int timeoutMs) {
     if (Clock::now() >= deadline) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  return status_;
+  return m_status;
 }
 
 }  // namespace bustest

@@ -14,12 +14,12 @@ class PrivateBus {
  public:
   static std::unique_ptr<PrivateBus> Start(std::string* error);
   ~PrivateBus();
-  const std::string& Address() const { return address_; }
+  const std::string& Address() const { return m_address; }
   void Kill();
 
  private:
-  pid_t pid_ = -1;
-  std::string address_;
+  pid_t m_pid = -1;
+  std::string m_address;
 };
 
 // A program run with DBUS_SESSION_BUS_ADDRESS set; its standard output is readable line by line.
@@ -27,7 +27,7 @@ class Child {
  public:
   static std::unique_ptr<Child> Start(const std::vector<std::string>& argv, const std::string& busAddress);
   ~Child();  // SIGKILL if still running
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return m_pid; }
   // "" when no whole line came within the time.
   std::string ReadLine(int timeoutMs);
   void Signal(int sig);
@@ -36,10 +36,10 @@ class Child {
   bool Running();
 
  private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int status_ = -1;
-  std::string buffer_;
+  pid_t m_pid = -1;
+  int m_out = -1;
+  int m_status = -1;
+  std::string m_buffer;
 };
 
 }  // namespace bustest

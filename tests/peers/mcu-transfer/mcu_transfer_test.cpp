@@ -13,30 +13,30 @@ class McuTransfer : public BusFixture {
   HWND StartMcu(std::vector<std::string> extra = {}) {
     std::vector<std::string> argv = {MCU_TRANSFER, "--root", Root(), "--log", Log(), "--bus-timeout-ms", "600"};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    mcu_ = Start(argv);
-    HWND h = WaitFind(u"DVDTransferMSGWND");
+    m_mcu = Start(argv);
+    HWND h = WaitFind(MCU_WINDOW_NAME);
     EXPECT_NE(h, 0u);
     return h;
   }
   void StopMcu() {
-    mcu_->Signal(SIGTERM);
-    EXPECT_EQ(mcu_->Wait(3000), 0) << "ends cleanly on SIGTERM";
+    m_mcu->Signal(SIGTERM);
+    EXPECT_EQ(m_mcu->Wait(3000), 0) << "ends cleanly on SIGTERM";
   }
-  std::string Root() const { return dir_ + "/root"; }
-  std::string Log() const { return dir_ + "/mcu.log"; }
+  std::string Root() const { return m_dir + "/root"; }
+  std::string Log() const { return m_dir + "/mcu.log"; }
   std::vector<std::pair<WPARAM, LPARAM>> Replies() const {
     std::vector<std::pair<WPARAM, LPARAM>> out;
-    for (const Received& r : Of(kMcuSetReturn)) out.emplace_back(r.wParam, r.lParam);
+    for (const Received& r : Of(MSG_MCUSETRETURN)) out.emplace_back(r.wParam, r.lParam);
     return out;
   }
   bool WaitReplies(size_t n, int timeoutMs = 3000) {
-    return PumpUntil([&] { return Of(kMcuSetReturn).size() >= n; }, timeoutMs);
+    return PumpUntil([&] { return Of(MSG_MCUSETRETURN).size() >= n; }, timeoutMs);
   }
   void QueryAll(HWND mcu) {
-    for (WPARAM item = 0; item < 6; ++item) PostMessageW(mcu, kMcuSet, item, 255);
+    for (WPARAM item = 0; item < mcu::kItemCount; ++item) PostMessageW(mcu, MSG_MCUSET, item, MCU_QUERY);
   }
 
-  Child* mcu_ = nullptr;
+  Child* m_mcu = nullptr;
 };
 
 using ReplyList = std::vector<std::pair<WPARAM, LPARAM>>;
@@ -47,13 +47,15 @@ struct StartupCase {
   bool titledBeforeQueries;
   bool announces;  // sends MSG_SETUP_STARTED once titled
 };
+// Test listings show the case's name, not its bytes.
+void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.name; }
 
 class StartupQueries : public McuTransfer, public ::testing::WithParamInterface<StartupCase> {};
 
 // The dialog posts its six queries before it has its title; every reply must still reach it.
 TEST_P(StartupQueries, EveryReplyReachesTheDialogFromTheTransferProcess) {
   const StartupCase& c = GetParam();
-  HWND dialog = OwnWindow(c.titledBeforeQueries ? u"FunSetup" : u"");
+  HWND dialog = OwnWindow(c.titledBeforeQueries ? SETUP_WINDOW_TITLE : u"");
   HWND mcu = StartMcu();
   ASSERT_NE(mcu, 0u);
   QueryAll(mcu);
@@ -64,16 +66,16 @@ TEST_P(StartupQueries, EveryReplyReachesTheDialogFromTheTransferProcess) {
       return kept == 6;
     }));
     EXPECT_TRUE(Replies().empty());
-    SetWindowTextW(dialog, u"FunSetup");
-    if (c.announces) SendMessageW(HWND_BROADCAST, kSetupStarted, 3, 6666);
+    SetWindowTextW(dialog, SETUP_WINDOW_TITLE);
+    if (c.announces) SendMessageW(HWND_BROADCAST, MSG_SETUP_STARTED, SETUP_STARTED_WPARAM, SETUP_STARTED_LPARAM);
   }
   ASSERT_TRUE(WaitReplies(6)) << "got " << Replies().size();
   EXPECT_EQ(Replies(), kInitialValues);
-  for (const Received& r : Of(kMcuSetReturn)) {
+  for (const Received& r : Of(MSG_MCUSETRETURN)) {
     EXPECT_EQ(r.hwnd, dialog);
     EXPECT_EQ(r.source, GetWindowProcess(mcu)) << "the daemon-verified sender";
   }
-  EXPECT_TRUE(LogHas(Log(), "recv 0x9780 0 255 " + bus::UniqueName()));
+  EXPECT_TRUE(LogHas(Log(), RecvLine(MSG_MCUSET, MCU_ITEM_TUNER, MCU_QUERY) + " " + bus::UniqueName()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, StartupQueries,
@@ -83,11 +85,11 @@ INSTANTIATE_TEST_SUITE_P(Orders, StartupQueries,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(McuTransfer, SetsAreStoredAndSurviveARestart) {
-  OwnWindow(u"FunSetup");
+  OwnWindow(SETUP_WINDOW_TITLE);
   HWND mcu = StartMcu();
   const ReplyList sets = {{0, 3}, {1, 78}, {2, 14}, {3, -3}, {4, 1}, {5, 0}};
   for (auto [item, value] : sets) {
-    SendMessageW(mcu, kMcuSet, item, value);
+    SendMessageW(mcu, MSG_MCUSET, item, value);
     EXPECT_TRUE(Replies().size() < sets.size()) << "a posted reply waits for the loop, not for the send";
   }
   ASSERT_TRUE(WaitReplies(6));
@@ -97,7 +99,7 @@ TEST_F(McuTransfer, SetsAreStoredAndSurviveARestart) {
   std::vector<std::string> file = ReadLines(Root() + "/NandFlash/McuTransfer/values.txt");
   EXPECT_EQ(file, (std::vector<std::string>{"tuner 3", "encoder 78", "fm_sens 14", "am_sens -3", "rear 1",
                                             "control_vol 0"}));
-  received_.clear();
+  m_received.clear();
   mcu = StartMcu();
   QueryAll(mcu);
   ASSERT_TRUE(WaitReplies(6));
@@ -105,37 +107,37 @@ TEST_F(McuTransfer, SetsAreStoredAndSurviveARestart) {
 }
 
 TEST_F(McuTransfer, ReplySentFromInsideItsHandlerArrivesBeforeTheSendReturns) {
-  OwnWindow(u"FunSetup");
+  OwnWindow(SETUP_WINDOW_TITLE);
   HWND mcu = StartMcu({"--reply=send"});
-  EXPECT_EQ(SendMessageW(mcu, kMcuSet, 0, 2), 0);
+  EXPECT_EQ(SendMessageW(mcu, MSG_MCUSET, 0, 2), 0);
   EXPECT_EQ(Replies(), (ReplyList{{0, 2}})) << "handled while this process waited, without a deadlock";
-  EXPECT_EQ(Of(kMcuSetReturn)[0].source, GetWindowProcess(mcu));
+  EXPECT_EQ(Of(MSG_MCUSETRETURN)[0].source, GetWindowProcess(mcu));
   EXPECT_TRUE(LogHas(Log(), "reply send 0 2"));
 }
 
 TEST_F(McuTransfer, WrongTunerReportsAnotherIndex) {
-  OwnWindow(u"FunSetup");
+  OwnWindow(SETUP_WINDOW_TITLE);
   HWND mcu = StartMcu({"--wrong-tuner"});
-  SendMessageW(mcu, kMcuSet, 0, 1);
-  SendMessageW(mcu, kMcuSet, 2, 5);
+  SendMessageW(mcu, MSG_MCUSET, 0, 1);
+  SendMessageW(mcu, MSG_MCUSET, 2, 5);
   ASSERT_TRUE(WaitReplies(2));
   EXPECT_EQ(Replies(), (ReplyList{{0, 2}, {2, 5}}));
 }
 
 TEST_F(McuTransfer, NoReplyModeStoresButStaysSilent) {
-  OwnWindow(u"FunSetup");
+  OwnWindow(SETUP_WINDOW_TITLE);
   HWND mcu = StartMcu({"--reply=none"});
-  SendMessageW(mcu, kMcuSet, 3, 7);
+  SendMessageW(mcu, MSG_MCUSET, 3, 7);
   EXPECT_FALSE(WaitReplies(1, 300));
   EXPECT_TRUE(LogHas(Log(), "reply none 3 7"));
   EXPECT_TRUE(LogHas(Root() + "/NandFlash/McuTransfer/values.txt", "am_sens 7"));
 }
 
 TEST_F(McuTransfer, SlowTransferProcessCostsTheSenderOnlyTheBound) {
-  OwnWindow(u"FunSetup");
+  OwnWindow(SETUP_WINDOW_TITLE);
   HWND mcu = StartMcu({"--delay-ms", "1200"});
   auto t = std::chrono::steady_clock::now();
-  EXPECT_EQ(SendMessageW(mcu, kMcuSet, 2, 11), 0);
+  EXPECT_EQ(SendMessageW(mcu, MSG_MCUSET, 2, 11), 0);
   int ms = ElapsedMs(t);
   EXPECT_GE(ms, kBoundMs - 20);
   EXPECT_LT(ms, kBoundMs + 400);
@@ -144,11 +146,11 @@ TEST_F(McuTransfer, SlowTransferProcessCostsTheSenderOnlyTheBound) {
 }
 
 TEST_F(McuTransfer, UnknownItemsAreLoggedAndIgnored) {
-  OwnWindow(u"FunSetup");
+  OwnWindow(SETUP_WINDOW_TITLE);
   HWND mcu = StartMcu();
-  SendMessageW(mcu, kMcuSet, 6, 1);
-  PostMessageW(mcu, kMcuSet, 0xFFFFFFFFu, 255);
-  SendMessageW(mcu, kMcuSet, 5, 0);  // answered, so the two before it were handled
+  SendMessageW(mcu, MSG_MCUSET, 6, 1);
+  PostMessageW(mcu, MSG_MCUSET, 0xFFFFFFFFu, MCU_QUERY);
+  SendMessageW(mcu, MSG_MCUSET, 5, 0);  // answered, so the two before it were handled
   ASSERT_TRUE(WaitReplies(1));
   EXPECT_EQ(Replies(), (ReplyList{{5, 0}}));
   EXPECT_TRUE(LogHas(Log(), "unknown item 6"));

@@ -1,0 +1,96 @@
+// What other processes call on our windows object. A sent message is only recorded here and
+// run later (bus_pump.cpp); a posted one goes straight to the queue.
+#include <algorithm>
+
+#include "platform/base/utf.h"
+#include "platform/bus/accepted.h"
+#include "platform/bus/bus_windows.h"
+#include "platform/dbg/dbg.h"
+
+namespace bus {
+
+namespace {
+
+bool IsLocalTopLevel(HWND hwnd) {
+  std::vector<HWND> top = GetTopLevelWindows();
+  return std::find(top.begin(), top.end(), hwnd) != top.end();
+}
+
+}  // namespace
+
+int BusWindows::ReadIncoming(sd_bus_message* m, const char16_t* how, Incoming* in) {
+  uint32_t hwnd, msg, wParam;
+  int32_t lParam;
+  int r = sd_bus_message_read(m, "uuui", &hwnd, &msg, &wParam, &lParam);
+  if (r < 0) return r;
+  const char* sender = sd_bus_message_get_sender(m);  // set by the daemon, not by the caller
+  std::string from = sender ? sender : "";
+  if (from.empty()) return 0;
+  if (!IsAcceptedFromOutside(msg)) {
+    NKDbgPrintfW(u"bus: dropped %s 0x%X to %d from %s: not accepted from outside\n", how, msg, hwnd,
+                 utf::FromUtf8(from).c_str());
+    return 0;
+  }
+  if (hwnd != HWND_BROADCAST && !IsLocalTopLevel(hwnd)) {
+    NKDbgPrintfW(u"bus: dropped %s 0x%X to %d from %s: no such top-level window\n", how, msg, hwnd,
+                 utf::FromUtf8(from).c_str());
+    return 0;
+  }
+  *in = Incoming{nullptr, m_peers.IdOf(from), hwnd, msg, wParam, lParam};
+  return 1;
+}
+
+int BusWindows::OnSendMessage(sd_bus_message* m, void* userdata, sd_bus_error*) {
+  auto* self = static_cast<BusWindows*>(userdata);
+  Incoming in{};
+  int r = self->ReadIncoming(m, u"send", &in);
+  if (r < 0) return r;
+  if (r == 0) {
+    r = sd_bus_reply_method_return(m, "i", 0);
+    return r < 0 ? r : 1;
+  }
+  in.call = sd_bus_message_ref(m);
+  self->m_pending.push_back(in);
+  return 1;
+}
+
+int BusWindows::OnPostMessage(sd_bus_message* m, void* userdata, sd_bus_error*) {
+  auto* self = static_cast<BusWindows*>(userdata);
+  Incoming in{};
+  int r = self->ReadIncoming(m, u"post", &in);
+  if (r < 0) return r;
+  if (r == 1) DeliverPostedMessage(in.source, in.hwnd, in.msg, in.wParam, in.lParam);
+  r = sd_bus_reply_method_return(m, "");  // sends nothing for the usual no-reply call
+  return r < 0 ? r : 1;
+}
+
+int BusWindows::OnListWindows(sd_bus_message* m, void*, sd_bus_error*) {
+  sd_bus_message* reply = nullptr;
+  int r = sd_bus_message_new_method_return(m, &reply);
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "(us)");
+  for (HWND h : GetTopLevelWindows()) {
+    if (r < 0) break;
+    r = sd_bus_message_append(reply, "(us)", h, utf::ToUtf8(GetWindowTextW(h)).c_str());
+  }
+  if (r >= 0) r = sd_bus_message_close_container(reply);
+  if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
+  sd_bus_message_unref(reply);
+  return r < 0 ? r : 1;
+}
+
+int BusWindows::OnNameOwnerChanged(sd_bus_message* m, void* userdata, sd_bus_error*) {
+  auto* self = static_cast<BusWindows*>(userdata);
+  const char *name, *oldOwner, *newOwner;
+  if (sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0) return 0;
+  if (*oldOwner && !*newOwner) self->m_peers.MarkGone(oldOwner);
+  return 0;
+}
+
+int BusWindows::OnWindowsChanged(sd_bus_message* m, void* userdata, sd_bus_error*) {
+  auto* self = static_cast<BusWindows*>(userdata);
+  const char* sender = sd_bus_message_get_sender(m);
+  if (sender && self->m_unique != sender) self->m_changed.push_back(self->m_peers.IdOf(sender));
+  return 0;
+}
+
+}  // namespace bus

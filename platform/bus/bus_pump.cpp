@@ -1,0 +1,103 @@
+// Waiting on the connection. A send of ours waits here for its answer and meanwhile runs the
+// messages other processes send to us (posted ones go to the queue), as the original platform
+// does; the message loop comes here through the connection's wait source.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/bus/bus_windows.h"
+#include "platform/bus/wire.h"
+#include "platform/dbg/dbg.h"
+
+namespace bus {
+
+bool BusWindows::Drain() {
+  if (m_broken) return false;
+  for (;;) {
+    int r = sd_bus_process(m_bus, nullptr);
+    if (r < 0) {
+      Broken(r);
+      return false;
+    }
+    if (r == 0) return true;
+  }
+}
+
+void BusWindows::Broken(int error) {
+  if (m_broken) return;
+  m_broken = true;
+  NKDbgPrintfW(u"bus: connection lost (%s)\n", ErrorText(error).c_str());
+  // A hung-up socket stays readable; leaving it in the loop would spin.
+  if (m_busFd >= 0) RemoveWaitSource(m_busFd);
+  m_busFd = -1;
+}
+
+void BusWindows::RunDeferred() {
+  while (!m_pending.empty()) {
+    Incoming p = m_pending.front();
+    m_pending.pop_front();
+    LRESULT result = DeliverSentMessage(p.source, p.hwnd, p.msg, p.wParam, p.lParam);
+    if (!m_broken) {
+      sd_bus_reply_method_return(p.call, "i", result);
+      sd_bus_flush(m_bus);
+    }
+    sd_bus_message_unref(p.call);
+  }
+  while (!m_changed.empty()) {
+    DWORD id = m_changed.front();
+    m_changed.pop_front();
+    if (m_changedHook) {
+      std::function<void(DWORD)> hook = m_changedHook;
+      hook(id);
+    }
+  }
+}
+
+void BusWindows::OnReadable() {
+  Drain();
+  RunDeferred();
+}
+
+void BusWindows::Kick() {
+  uint64_t one = 1;
+  if (m_kickFd >= 0 && write(m_kickFd, &one, sizeof one) < 0) {
+    // Only fails when the counter is full, and then a wake-up is pending anyway.
+  }
+}
+
+bool BusWindows::WaitFor(const std::function<bool()>& done, Clock::time_point deadline, bool runSends) {
+  bool ok = false;
+  for (;;) {
+    if (!Drain()) break;
+    if (runSends) RunDeferred();
+    if (done()) {
+      ok = true;
+      break;
+    }
+    auto now = Clock::now();
+    if (now >= deadline) break;
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
+    int r = sd_bus_wait(m_bus, static_cast<uint64_t>(us));
+    if (r < 0 && r != -EINTR) {
+      Broken(r);
+      break;
+    }
+  }
+  // What was read here but not run must still reach the loop, whose socket may now look idle.
+  if (!m_pending.empty() || !m_changed.empty()) Kick();
+  return ok;
+}
+
+bool BusWindows::Await(const PendingCall& call, Clock::time_point deadline, bool runSends) {
+  return WaitFor([&call] { return call.Done(); }, deadline, runSends);
+}
+
+void BusWindows::Pump(int timeoutMs) {
+  if (m_broken) return;
+  if (m_pending.empty() && m_changed.empty())
+    sd_bus_wait(m_bus, static_cast<uint64_t>(std::max(timeoutMs, 0)) * 1000u);
+  OnReadable();
+}
+
+}  // namespace bus

@@ -1,0 +1,37 @@
+// The shapes of our messages on the bus, as docs/bus-interface.md writes them down: a window
+// message is (hwnd, msg, wParam, lParam) as "uuui", a window list is "a(us)" of handle and title.
+#pragma once
+
+#include <systemd/sd-bus.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/base/wintypes.h"
+
+namespace bus {
+
+struct MessageUnref {
+  void operator()(sd_bus_message* m) const { sd_bus_message_unref(m); }
+};
+using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
+
+// sd-bus reports a failure as a negative errno value.
+std::u16string ErrorText(int negErrno);
+
+// ":1.42" -> "org.funsetup.Windows.U1_42": unique on the bus because the unique name is.
+std::string WellKnownNameFor(const std::string& unique);
+
+enum class WindowCall { kSend, kPost };
+// A SendMessage or PostMessage call to dest's windows object; a post asks for no reply.
+// nullptr when it cannot be built.
+Message NewWindowMessage(sd_bus* bus, const std::string& dest, WindowCall how, HWND hwnd, UINT msg, WPARAM wParam,
+                         LPARAM lParam);
+// A ListWindows call to dest's windows object.
+Message NewListWindows(sd_bus* bus, const std::string& dest);
+// Calls visit(handle, title) for each window of a ListWindows reply until visit returns false;
+// false when the reply is an error or does not have the list's shape.
+bool ReadWindowList(sd_bus_message* reply, const std::function<bool(HWND, const char*)>& visit);
+
+}  // namespace bus
