@@ -1,7 +1,10 @@
 #include <filesystem>
 #include <fstream>
+#include <ostream>
+#include <set>
 
 #include "machineno/machine_no_dlg.h"
+#include "peers/areacode/areacode.h"
 #include "platform/dll/dll.h"
 #include "tests/support/dialog_harness.h"
 
@@ -27,11 +30,11 @@ class MachineNumber : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    savedLibDir_ = dll::LibraryFolder();
-    setenv("FUNSETUP_DEVICE_ROOT", root_.c_str(), 1);
+    m_savedLibDir = dll::LibraryFolder();
+    setenv(areacode::kRootEnv, m_root.c_str(), 1);
   }
   void TearDown() override {
-    dll::SetLibraryFolder(savedLibDir_);
+    dll::SetLibraryFolder(m_savedLibDir);
     DialogTest::TearDown();
   }
   void RunKeypad(std::function<void(TestKeypad&)> body) {
@@ -39,29 +42,30 @@ class MachineNumber : public DialogTest {
     k.body = std::move(body);
     k.DoModal();
   }
-  std::string savedLibDir_;
+  std::string m_savedLibDir;
 };
 
 TEST_F(MachineNumber, KeysAppendByControlNumberUpToEightCharacters) {
   RunKeypad([](TestKeypad& k) {
-    EXPECT_EQ(k.Text(1071), u"");
-    EXPECT_EQ(k.Text(1070), u"");
-    EXPECT_EQ(k.Text(1042), u"设置编号");
+    EXPECT_EQ(k.Text(IDC_KEYPAD_NUMBER), u"");
+    EXPECT_EQ(k.Text(IDC_KEYPAD_STATUS), u"");
+    EXPECT_EQ(k.Text(IDC_KEYPAD_SET), u"设置编号");
     // The character comes from the control number, not the caption.
-    ::SetWindowTextW(k.Control(1032)->m_hWnd, u"X");
-    for (UINT id : {1032u, 1040u, 1041u, 1043u, 1068u, 1033u, 1044u, 1067u}) k.Press(id);
-    EXPECT_EQ(k.Text(1071), u"190AZ2BY");
-    k.Press(1035);
-    EXPECT_EQ(k.Text(1071), u"190AZ2BY");
-    k.Press(1069);
-    EXPECT_EQ(k.Text(1071), u"190AZ2B");
-    k.Press(1035);
-    EXPECT_EQ(k.Text(1071), u"190AZ2B4");
+    ::SetWindowTextW(k.Control(IDC_KEY_1)->m_hWnd, u"X");
+    for (UINT id : {IDC_KEY_1, IDC_KEY_9, IDC_KEY_0, IDC_KEY_A, IDC_KEY_Z, IDC_KEY_2, IDC_KEY_B, IDC_KEY_Y})
+      k.Press(id);
+    EXPECT_EQ(k.Text(IDC_KEYPAD_NUMBER), u"190AZ2BY");
+    k.Press(IDC_KEY_4);
+    EXPECT_EQ(k.Text(IDC_KEYPAD_NUMBER), u"190AZ2BY");
+    k.Press(IDC_KEYPAD_CLEAR);
+    EXPECT_EQ(k.Text(IDC_KEYPAD_NUMBER), u"190AZ2B");
+    k.Press(IDC_KEY_4);
+    EXPECT_EQ(k.Text(IDC_KEYPAD_NUMBER), u"190AZ2B4");
     // Only a click notification counts.
-    ::SendMessageW(k.m_hWnd, WM_COMMAND, MAKEWPARAM(1069, 1), 0);
-    EXPECT_EQ(k.Text(1071), u"190AZ2B4");
-    for (int i = 0; i < 10; ++i) k.Press(1069);
-    EXPECT_EQ(k.Text(1071), u"");
+    ::SendMessageW(k.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_KEYPAD_CLEAR, 1), 0);
+    EXPECT_EQ(k.Text(IDC_KEYPAD_NUMBER), u"190AZ2B4");
+    for (int i = 0; i < 10; ++i) k.Press(IDC_KEYPAD_CLEAR);
+    EXPECT_EQ(k.Text(IDC_KEYPAD_NUMBER), u"");
     EXPECT_EQ(k.m_strNumber, u"");
   });
 }
@@ -69,11 +73,33 @@ TEST_F(MachineNumber, KeysAppendByControlNumberUpToEightCharacters) {
 TEST_F(MachineNumber, KeypadLayoutIsFourRowsOfNine) {
   RunKeypad([](TestKeypad& k) {
     EXPECT_EQ(::GetWindowRect(k.m_hWnd), (RECT{0, 0, 800, 480}));
-    EXPECT_EQ(::GetWindowRect(k.Control(1041)->m_hWnd), (RECT{26, 168, 86, 228}));     // "0" first
-    EXPECT_EQ(::GetWindowRect(k.Control(1040)->m_hWnd), (RECT{26, 246, 86, 306}));     // "9" starts row 2
-    EXPECT_EQ(::GetWindowRect(k.Control(1068)->m_hWnd), (RECT{714, 402, 774, 462}));   // "Z" last
-    EXPECT_EQ(::GetWindowRect(k.Control(1070)->m_hWnd), (RECT{45, 60, 445, 100}));
-    EXPECT_EQ(::GetWindowRect(k.Control(1)->m_hWnd), (RECT{650, 110, 750, 160}));
+    EXPECT_EQ(::GetWindowRect(k.Control(IDC_KEY_0)->m_hWnd), (RECT{26, 168, 86, 228}));    // "0" first
+    EXPECT_EQ(::GetWindowRect(k.Control(IDC_KEY_9)->m_hWnd), (RECT{26, 246, 86, 306}));    // "9" starts row 2
+    EXPECT_EQ(::GetWindowRect(k.Control(IDC_KEY_Z)->m_hWnd), (RECT{714, 402, 774, 462}));  // "Z" last
+    EXPECT_EQ(::GetWindowRect(k.Control(IDC_KEYPAD_STATUS)->m_hWnd), (RECT{45, 60, 445, 100}));
+    EXPECT_EQ(::GetWindowRect(k.Control(IDC_KEYPAD_EXIT)->m_hWnd), (RECT{650, 110, 750, 160}));
+  });
+}
+
+// What a key shows is what it types, and each template control has a member of its own.
+TEST_F(MachineNumber, EveryKeyTypesItsCaption) {
+  RunKeypad([](TestKeypad& k) {
+    std::set<CWnd*> members;
+    int keys = 0;
+    for (const DialogItemTemplate& item : res::MachineNoDialogTemplate().items) {
+      const UINT id = static_cast<UINT>(item.id);
+      CWnd* member = k.Control(id);
+      ASSERT_NE(member, nullptr) << id;
+      EXPECT_TRUE(members.insert(member).second) << id << " shares a member";
+      EXPECT_EQ(member->m_hWnd, ::GetDlgItem(k.m_hWnd, item.id)) << id;
+      const std::u16string caption = k.Text(id);
+      if (caption.size() != 1) continue;
+      ++keys;
+      k.Key(id);
+      EXPECT_EQ(k.m_strNumber, caption) << "key " << id;
+      k.Key(IDC_KEYPAD_CLEAR);
+    }
+    EXPECT_EQ(keys, 36);
   });
 }
 
@@ -84,52 +110,53 @@ struct Outcome {
   const char16_t* status;
 };
 
+void PrintTo(const Outcome& o, std::ostream* os) { *os << o.name; }
+
+// The key that types c: "A".."Z", "1".."9", or "0" after "9".
+UINT KeyFor(char16_t c) {
+  if (c >= u'A') return IDC_FIRST_LETTER_KEY + static_cast<UINT>(c - u'A');
+  return c == u'0' ? IDC_KEY_0 : IDC_FIRST_DIGIT_KEY + static_cast<UINT>(c - u'1');
+}
+
 class SetNumber : public MachineNumber, public ::testing::WithParamInterface<Outcome> {};
 
 TEST_P(SetNumber, StatusTellsTheOutcome) {
   const Outcome& o = GetParam();
-  std::string dir = o.libDir == "-" ? root_ : std::string(AREACODE_LIB_DIR) + o.libDir;
+  std::string dir = o.libDir == "-" ? m_root : std::string(AREACODE_LIB_DIR) + o.libDir;
   dll::SetLibraryFolder(dir);
   RunKeypad([&](TestKeypad& k) {
-    for (const char16_t* c = o.number; *c; ++c)
-      k.Key(*c >= u'A' ? 1043u + static_cast<UINT>(*c - u'A') : (*c == u'0' ? 1041u : 1031u + static_cast<UINT>(*c - u'0')));
-    k.Press(1042);
-    EXPECT_EQ(k.Text(1070), o.status);
+    for (const char16_t* c = o.number; *c; ++c) k.Key(KeyFor(*c));
+    k.Press(IDC_KEYPAD_SET);
+    EXPECT_EQ(k.Text(IDC_KEYPAD_STATUS), o.status);
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Libraries, SetNumber,
-    ::testing::Values(Outcome{"missing", "-", u"A1", u"文件缺失,设置失败!"},
-                      Outcome{"missing_empty_number", "-", u"", u"文件缺失,设置失败!"},
-                      Outcome{"no_export", "/testlibs/noexport", u"A1", u"NULL!"},
-                      Outcome{"no_export_empty_number", "/testlibs/noexport", u"", u""},
-                      Outcome{"export_fails", "/testlibs/fails", u"A1", u"设置机器编码失败!"},
-                      Outcome{"success", "", u"A1", u"设置机器编码成功!"}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Libraries, SetNumber,
+                         ::testing::Values(Outcome{"missing", "-", u"A1", u"文件缺失,设置失败!"},
+                                           Outcome{"missing_empty_number", "-", u"", u"文件缺失,设置失败!"},
+                                           Outcome{"no_export", "/testlibs/noexport", u"A1", u"NULL!"},
+                                           Outcome{"no_export_empty_number", "/testlibs/noexport", u"", u""},
+                                           Outcome{"export_fails", "/testlibs/fails", u"A1", u"设置机器编码失败!"},
+                                           Outcome{"success", "", u"A1", u"设置机器编码成功!"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(MachineNumber, NumberReachesTheLibraryAsCodePageTextWithItsLength) {
   dll::SetLibraryFolder(AREACODE_LIB_DIR);
   RunKeypad([](TestKeypad& k) {
-    k.Key(1043);
-    k.Key(1032);
-    k.Press(1042);
-    EXPECT_EQ(k.Text(1070), u"设置机器编码成功!");
+    k.Key(IDC_KEY_A);
+    k.Key(IDC_KEY_1);
+    k.Press(IDC_KEYPAD_SET);
+    EXPECT_EQ(k.Text(IDC_KEYPAD_STATUS), u"设置机器编码成功!");
   });
   EXPECT_TRUE(DebugContains(u"Length = 3\n"));
-  std::ifstream f(root_ + "/NandFlash/AreaCode/MachineNo.txt");
+  std::ifstream f(m_root + "/NandFlash/AreaCode/MachineNo.txt");
   std::string stored;
   std::getline(f, stored);
   EXPECT_EQ(stored, "A1");
 }
 
-// The "success" row above needs the real library in the program's folder.
-TEST_F(MachineNumber, SuccessRowUsesTheRealLibrary) {
-  EXPECT_TRUE(std::filesystem::exists(std::string(AREACODE_LIB_DIR) + "/libAreaCode.so"));
-}
-
 TEST_F(MachineNumber, SetupDialogOpensAFreshKeypadOnEveryClickCommand) {
-  dll::SetLibraryFolder(root_);
+  dll::SetLibraryFolder(m_root);
   std::vector<std::pair<CString, CString>> seenOnOpen;
   TestDlg dlg;
   Run(dlg, [&](TestDlg& d) {
@@ -137,13 +164,14 @@ TEST_F(MachineNumber, SetupDialogOpensAFreshKeypadOnEveryClickCommand) {
     ::SetIdleHook([&] {
       HWND keypad = ::GetTopLevelWindows().back();
       if (keypad == d.m_hWnd) return;
-      seenOnOpen.emplace_back(::GetWindowTextW(::GetDlgItem(keypad, 1071)), ::GetWindowTextW(::GetDlgItem(keypad, 1070)));
-      ::ClickControl(::GetDlgItem(keypad, 1035));
-      ::ClickControl(::GetDlgItem(keypad, 1042));
-      ::ClickControl(::GetDlgItem(keypad, 1));
+      seenOnOpen.emplace_back(::GetWindowTextW(::GetDlgItem(keypad, IDC_KEYPAD_NUMBER)),
+                              ::GetWindowTextW(::GetDlgItem(keypad, IDC_KEYPAD_STATUS)));
+      ::ClickControl(::GetDlgItem(keypad, IDC_KEY_4));
+      ::ClickControl(::GetDlgItem(keypad, IDC_KEYPAD_SET));
+      ::ClickControl(::GetDlgItem(keypad, IDC_KEYPAD_EXIT));
     });
-    d.Simulate(1031);
-    d.Simulate(1031);
+    d.Simulate(IDC_MACHINE_NUMBER);
+    d.Simulate(IDC_MACHINE_NUMBER);
     ::SetIdleHook({});
   });
   ASSERT_EQ(seenOnOpen.size(), 2u);

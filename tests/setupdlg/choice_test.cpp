@@ -24,26 +24,48 @@ struct Group {
 // The exclusive groups of the dialog, written out independently of the rule tables.
 std::vector<Group> Groups() {
   std::vector<Group> g;
-  const std::pair<UINT, UINT> tickFirst[] = {{1017, 1018}, {1023, 1024}, {1025, 1026}, {1077, 1078}, {1079, 1080},
-                                             {1081, 1082}, {1083, 1084}, {1085, 1086}, {1087, 1088}, {1089, 1090},
-                                             {1093, 1094}, {1095, 1096}, {1097, 1098}, {1099, 1100}, {1101, 1102},
-                                             {1103, 1104}};
+  const std::pair<UINT, UINT> tickFirst[] = {{IDC_SPEED_CAMERA_ON, IDC_SPEED_CAMERA_OFF},
+                                             {IDC_TYRE_PRESSURE_ON, IDC_TYRE_PRESSURE_OFF},
+                                             {IDC_RADIO_REGION_ON, IDC_RADIO_REGION_OFF},
+                                             {IDC_CDC_ON, IDC_CDC_OFF},
+                                             {IDC_IPOD_ON, IDC_IPOD_OFF},
+                                             {IDC_SD_ON, IDC_SD_OFF},
+                                             {IDC_USB_ON, IDC_USB_OFF},
+                                             {IDC_LINES_SAME, IDC_LINES_DIFFER},
+                                             {IDC_REVERSE_LINES_ON, IDC_REVERSE_LINES_OFF},
+                                             {IDC_MA6_TIME_ON, IDC_MA6_TIME_OFF},
+                                             {IDC_BLUETOOTH_ON, IDC_BLUETOOTH_OFF},
+                                             {IDC_NAVI_ON, IDC_NAVI_OFF},
+                                             {IDC_WHEEL_LEARN_ON, IDC_WHEEL_LEARN_OFF},
+                                             {IDC_NAVI_KEY_OFF, IDC_NAVI_KEY_ON},
+                                             {IDC_MA3_TIME_ON, IDC_MA3_TIME_OFF},
+                                             {IDC_POWEROFF_LIT, IDC_POWEROFF_DARK}};
   for (auto [a, b] : tickFirst) g.push_back({{a, b}, Order::TickFirst});
-  const std::pair<UINT, UINT> untickFirst[] = {{1112, 1113}, {1114, 1115}, {1116, 1117}, {1118, 1119}, {1120, 1121}};
+  const std::pair<UINT, UINT> untickFirst[] = {{IDC_RDS_OFF, IDC_RDS_ON},
+                                               {IDC_RADIO_ON, IDC_RADIO_OFF},
+                                               {IDC_DVD_ON, IDC_DVD_OFF},
+                                               {IDC_AMPLIFIER_ON, IDC_AMPLIFIER_OFF},
+                                               {IDC_KEY_LIGHT_ON, IDC_KEY_LIGHT_OFF}};
   for (auto [a, b] : untickFirst) g.push_back({{a, b}, Order::UntickFirst});
-  g.push_back({{1000, 1001, 1002, 1003}, Order::TickFirst});
-  g.push_back({{1008, 1009, 1010, 1107}, Order::TickFirst});
-  g.push_back({{1072, 1073, 1074}, Order::TickFirst});
-  g.push_back({{1108, 1109, 1110}, Order::TickFirst});
-  g.push_back({{1027, 1028, 1029, 1076, 1030},
-               Order::Steps,
-               {
-                   {1027, {{1030, 0}, {1028, 0}, {1029, 0}, {1076, 0}, {1027, 1}}},
-                   {1028, {{1027, 0}, {1030, 0}, {1029, 0}, {1076, 0}, {1028, 1}}},
-                   {1029, {{1030, 0}, {1028, 0}, {1027, 0}, {1076, 0}, {1029, 1}}},
-                   {1076, {{1030, 0}, {1028, 0}, {1029, 0}, {1027, 0}, {1076, 1}}},
-                   {1030, {{1027, 0}, {1028, 0}, {1029, 0}, {1076, 0}, {1030, 1}}},
-               }});
+  g.push_back({{IDC_ENCODER_NONE, IDC_ENCODER_VOLUME, IDC_ENCODER_DIRECTION, IDC_ENCODER_BOTH}, Order::TickFirst});
+  g.push_back({{IDC_TUNER_AUTO, IDC_TUNER_7541, IDC_TUNER_7540, IDC_TUNER_SANYO}, Order::TickFirst});
+  g.push_back({{IDC_LANG_CHINESE, IDC_LANG_ENGLISH_TRADITIONAL, IDC_LANG_MULTI}, Order::TickFirst});
+  g.push_back({{IDC_VOICE_NORMAL, IDC_VOICE_FIXED, IDC_VOICE_ADJUSTABLE}, Order::TickFirst});
+  g.push_back(
+      {{IDC_TV_CMMB_SOFT, IDC_TV_DVB, IDC_TV_ANALOG, IDC_TV_CMMB_HARD, IDC_TV_OFF},
+       Order::Steps,
+       {
+           {IDC_TV_CMMB_SOFT,
+            {{IDC_TV_OFF, 0}, {IDC_TV_DVB, 0}, {IDC_TV_ANALOG, 0}, {IDC_TV_CMMB_HARD, 0}, {IDC_TV_CMMB_SOFT, 1}}},
+           {IDC_TV_DVB,
+            {{IDC_TV_CMMB_SOFT, 0}, {IDC_TV_OFF, 0}, {IDC_TV_ANALOG, 0}, {IDC_TV_CMMB_HARD, 0}, {IDC_TV_DVB, 1}}},
+           {IDC_TV_ANALOG,
+            {{IDC_TV_OFF, 0}, {IDC_TV_DVB, 0}, {IDC_TV_CMMB_SOFT, 0}, {IDC_TV_CMMB_HARD, 0}, {IDC_TV_ANALOG, 1}}},
+           {IDC_TV_CMMB_HARD,
+            {{IDC_TV_OFF, 0}, {IDC_TV_DVB, 0}, {IDC_TV_ANALOG, 0}, {IDC_TV_CMMB_SOFT, 0}, {IDC_TV_CMMB_HARD, 1}}},
+           {IDC_TV_OFF,
+            {{IDC_TV_CMMB_SOFT, 0}, {IDC_TV_DVB, 0}, {IDC_TV_ANALOG, 0}, {IDC_TV_CMMB_HARD, 0}, {IDC_TV_OFF, 1}}},
+       }});
   return g;
 }
 
@@ -60,7 +82,7 @@ class ChoiceGroups : public DialogTest {
   void Record(TestDlg& d) {
     for (UINT id : AllCheckBoxes()) {
       ::SetWindowProc(d.Hwnd(id), [this, id](HWND h, UINT m, WPARAM w, LPARAM l) {
-        if (m == BM_SETCHECK) calls_.push_back({id, w});
+        if (m == BM_SETCHECK) m_calls.push_back({id, w});
         return ::DefWindowProcW(h, m, w, l);
       });
     }
@@ -68,7 +90,7 @@ class ChoiceGroups : public DialogTest {
   void ClearAll(TestDlg& d) {
     for (UINT id : AllCheckBoxes()) d.Tick(id, false);
     d.m_bMultiAngle = 0;
-    calls_.clear();
+    m_calls.clear();
   }
   std::set<UINT> TickedBoxes(TestDlg& d) {
     std::set<UINT> s;
@@ -76,11 +98,11 @@ class ChoiceGroups : public DialogTest {
       if (d.Ticked(id)) s.insert(id);
     return s;
   }
-  std::vector<SetCheck> calls_;
+  std::vector<SetCheck> m_calls;
 };
 
 TEST_F(ChoiceGroups, EveryBoxBelongsToOneGroupOrIsSpecial) {
-  std::multiset<UINT> covered{1105, 1106};
+  std::multiset<UINT> covered{IDC_MULTI_ANGLE, IDC_UNLABELLED};
   for (const Group& g : Groups()) covered.insert(g.members.begin(), g.members.end());
   std::vector<UINT> boxes = AllCheckBoxes();
   EXPECT_EQ(boxes.size(), 63u);
@@ -101,23 +123,25 @@ TEST_F(ChoiceGroups, ClickLeavesExactlyTheClickedMemberTicked) {
             if (start == ClickedOnly) d.Tick(clicked, true);
             if (start == AllOfGroup)
               for (UINT m : g.members) d.Tick(m, true);
-            calls_.clear();
-            if (simulated) d.Simulate(clicked);
-            else d.Click(clicked);
+            m_calls.clear();
+            if (simulated)
+              d.Simulate(clicked);
+            else
+              d.Click(clicked);
             SCOPED_TRACE(testing::Message() << "box " << clicked << " start " << start << " simulated " << simulated);
             EXPECT_EQ(TickedBoxes(d), std::set<UINT>{clicked});
             if (g.order == Order::Steps) {
-              EXPECT_EQ(calls_, g.steps.at(clicked));
+              EXPECT_EQ(m_calls, g.steps.at(clicked));
             } else if (g.members.size() == 2) {
               UINT partner = clicked == g.members[0] ? g.members[1] : g.members[0];
               std::vector<SetCheck> expected = g.order == Order::TickFirst
                                                    ? std::vector<SetCheck>{{clicked, 1}, {partner, 0}}
                                                    : std::vector<SetCheck>{{partner, 0}, {clicked, 1}};
-              EXPECT_EQ(calls_, expected);
+              EXPECT_EQ(m_calls, expected);
             } else {
               // Tick the clicked box first, then untick each other member once.
-              ASSERT_EQ(calls_.size(), g.members.size());
-              EXPECT_EQ(calls_.front(), (SetCheck{clicked, 1}));
+              ASSERT_EQ(m_calls.size(), g.members.size());
+              EXPECT_EQ(m_calls.front(), (SetCheck{clicked, 1}));
             }
           }
         }
@@ -134,10 +158,10 @@ TEST_F(ChoiceGroups, TimeSettingPairsInterlock) {
     std::set<UINT> expected;
   };
   const Case cases[] = {
-      {"Ma6 on, Ma3 off clicked", {1089}, 1102, {1090, 1102}},
-      {"Ma3 on, Ma6 on clicked", {1101}, 1089, {1089, 1102}},
-      {"neither Ma6 box, Ma3 on clicked", {}, 1101, {1101}},
-      {"Ma3 off already, Ma6 off clicked", {1102}, 1090, {1090, 1102}},
+      {"Ma6 on, Ma3 off clicked", {IDC_MA6_TIME_ON}, IDC_MA3_TIME_OFF, {IDC_MA6_TIME_OFF, IDC_MA3_TIME_OFF}},
+      {"Ma3 on, Ma6 on clicked", {IDC_MA3_TIME_ON}, IDC_MA6_TIME_ON, {IDC_MA6_TIME_ON, IDC_MA3_TIME_OFF}},
+      {"neither Ma6 box, Ma3 on clicked", {}, IDC_MA3_TIME_ON, {IDC_MA3_TIME_ON}},
+      {"Ma3 off already, Ma6 off clicked", {IDC_MA3_TIME_OFF}, IDC_MA6_TIME_OFF, {IDC_MA6_TIME_OFF, IDC_MA3_TIME_OFF}},
   };
   TestDlg dlg;
   Run(dlg, [&](TestDlg& d) {
@@ -155,31 +179,31 @@ TEST_F(ChoiceGroups, SpecialBoxesAndNonClickNotifications) {
   Run(dlg, [this](TestDlg& d) {
     Record(d);
     ClearAll(d);
-    d.Click(1105);
-    EXPECT_TRUE(d.Ticked(1105));
+    d.Click(IDC_MULTI_ANGLE);
+    EXPECT_TRUE(d.Ticked(IDC_MULTI_ANGLE));
     EXPECT_EQ(d.m_bMultiAngle, 1);
-    d.Click(1105);
-    EXPECT_FALSE(d.Ticked(1105));
+    d.Click(IDC_MULTI_ANGLE);
+    EXPECT_FALSE(d.Ticked(IDC_MULTI_ANGLE));
     EXPECT_EQ(d.m_bMultiAngle, 0);
 
     ClearAll(d);
-    d.Click(1106);
-    EXPECT_EQ(TickedBoxes(d), std::set<UINT>{1106});
-    EXPECT_TRUE(calls_.empty());
+    d.Click(IDC_UNLABELLED);
+    EXPECT_EQ(TickedBoxes(d), std::set<UINT>{IDC_UNLABELLED});
+    EXPECT_TRUE(m_calls.empty());
 
     ClearAll(d);
-    d.Tick(1084, true);
-    ::SendMessageW(d.m_hWnd, WM_COMMAND, MAKEWPARAM(1083, 1), 0);
-    ::SendMessageW(d.m_hWnd, WM_COMMAND, MAKEWPARAM(1105, 0x8000), 0);
-    EXPECT_EQ(TickedBoxes(d), std::set<UINT>{1084});
+    d.Tick(IDC_USB_OFF, true);
+    ::SendMessageW(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_USB_ON, 1), 0);
+    ::SendMessageW(d.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_MULTI_ANGLE, 0x8000), 0);
+    EXPECT_EQ(TickedBoxes(d), std::set<UINT>{IDC_USB_OFF});
     EXPECT_EQ(d.m_bMultiAngle, 0);
 
     // A hidden box's rule applies in full.
     ClearAll(d);
-    ASSERT_FALSE(::IsWindowVisible(d.Hwnd(1113)));
-    d.Tick(1112, true);
-    d.Simulate(1113);
-    EXPECT_EQ(TickedBoxes(d), std::set<UINT>{1113});
+    ASSERT_FALSE(::IsWindowVisible(d.Hwnd(IDC_RDS_ON)));
+    d.Tick(IDC_RDS_OFF, true);
+    d.Simulate(IDC_RDS_ON);
+    EXPECT_EQ(TickedBoxes(d), std::set<UINT>{IDC_RDS_ON});
   });
 }
 

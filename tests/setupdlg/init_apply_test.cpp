@@ -12,16 +12,16 @@ TEST_F(InitAndApply, QueriesArePostedInOrderOnlyWhenTheMcuWindowExists) {
   Run(dlg, [&](TestDlg& d) {
     EXPECT_EQ(d.m_hMcuWnd, mcu);
     // Posted, not sent: nothing has reached the MCU yet, but the start notice has.
-    EXPECT_TRUE(mcu_.empty());
-    EXPECT_EQ(broadcasts_, (std::vector<McuMessage>{{MSG_SETUP_STARTED, 3, 6666}}));
+    EXPECT_TRUE(m_mcu.empty());
+    EXPECT_EQ(m_broadcasts, (std::vector<McuMessage>{{MSG_SETUP_STARTED, 3, 6666}}));
     d.Pump();
     std::vector<McuMessage> expected;
     for (WPARAM i = 0; i < 6; ++i) expected.push_back({MSG_MCUSET, i, 255});
-    EXPECT_EQ(mcu_, expected);
+    EXPECT_EQ(m_mcu, expected);
     // With the MCU there, the list boxes get the dialog font too.
-    EXPECT_EQ(::GetWindowFont(d.Hwnd(1105)), d.m_Font.GetSafeHandle());
-    EXPECT_EQ(::GetWindowFont(d.Hwnd(1107)), d.m_Font.GetSafeHandle());
-    EXPECT_NE(::GetWindowFont(d.Hwnd(1106)), d.m_Font.GetSafeHandle());
+    EXPECT_EQ(::GetWindowFont(d.Hwnd(IDC_MULTI_ANGLE)), d.m_Font.GetSafeHandle());
+    EXPECT_EQ(::GetWindowFont(d.Hwnd(IDC_TUNER_SANYO)), d.m_Font.GetSafeHandle());
+    EXPECT_NE(::GetWindowFont(d.Hwnd(IDC_UNLABELLED)), d.m_Font.GetSafeHandle());
   });
   EXPECT_TRUE(DebugContains(dbg::Format(u"m_hMcuWnd  =%d\n", static_cast<int>(mcu))));
 }
@@ -31,9 +31,9 @@ TEST_F(InitAndApply, WithoutMcuNothingIsQueriedAndApplyStillSaves) {
   Run(dlg, [&](TestDlg& d) {
     d.Pump();
     EXPECT_EQ(d.m_hMcuWnd, 0u);
-    d.Click(1083);
-    d.Click(1006);
-    EXPECT_EQ(d.Text(1019), u"设置成功,重启后生效");
+    d.Click(IDC_USB_ON);
+    d.Click(IDC_APPLY);
+    EXPECT_EQ(d.Text(IDC_STATUS), u"设置成功,重启后生效");
   });
   EXPECT_TRUE(DebugContains(u"m_hMcuWnd  =0\n"));
   auto saved = ReadFile(SettingsPath());
@@ -49,6 +49,8 @@ struct ApplyCase {
   std::vector<McuMessage> sent;
 };
 
+void PrintTo(const ApplyCase& c, std::ostream* os) { *os << c.name; }
+
 class ApplyOrder : public DialogTest, public ::testing::WithParamInterface<ApplyCase> {};
 
 TEST_P(ApplyOrder, McuItemsGoOutInPassOrder) {
@@ -57,26 +59,33 @@ TEST_P(ApplyOrder, McuItemsGoOutInPassOrder) {
   TestDlg dlg;
   Run(dlg, [&](TestDlg& d) {
     d.Pump();
-    mcu_.clear();
+    m_mcu.clear();
     for (UINT id : c.ticked) d.Tick(id, true);
-    d.Click(1006);
+    d.Click(IDC_APPLY);
     EXPECT_EQ(d.m_bWaitReply, 1);
   });
-  EXPECT_EQ(mcu_, c.sent);
+  EXPECT_EQ(m_mcu, c.sent);
 }
 
 constexpr UINT S = MSG_MCUSET;
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApplyOrder,
-    ::testing::Values(
-        ApplyCase{"both encoders with auto-detect tuner", {1003, 1008}, {{S, 0, 0}, {S, 1, 3}, {S, 4, 1}, {S, 5, 1}}},
-        ApplyCase{"no encoder with Sanyo tuner", {1000, 1107}, {{S, 1, 0}, {S, 0, 3}, {S, 4, 1}, {S, 5, 1}}},
-        ApplyCase{"direction encoder with all flags", {1002, 1086, 1105, 1100}, {{S, 1, 78}, {S, 4, 1}, {S, 5, 1}}},
-        ApplyCase{"direction encoder with auto-detect", {1002, 1008}, {{S, 0, 0}, {S, 1, 2}, {S, 4, 1}, {S, 5, 1}}},
-        ApplyCase{"nothing reported yet", {}, {{S, 4, 1}, {S, 5, 1}}},
-        ApplyCase{"conventional voice", {1108}, {{S, 4, 0}, {S, 5, 1}}},
-        ApplyCase{"volume fixed", {1109}, {{S, 4, 1}, {S, 5, 0}}},
-        ApplyCase{"volume adjustable", {1110}, {{S, 4, 1}, {S, 5, 1}}}),
+    ::testing::Values(ApplyCase{"both encoders with auto-detect tuner",
+                                {IDC_ENCODER_BOTH, IDC_TUNER_AUTO},
+                                {{S, 0, 0}, {S, 1, 3}, {S, 4, 1}, {S, 5, 1}}},
+                      ApplyCase{"no encoder with Sanyo tuner",
+                                {IDC_ENCODER_NONE, IDC_TUNER_SANYO},
+                                {{S, 1, 0}, {S, 0, 3}, {S, 4, 1}, {S, 5, 1}}},
+                      ApplyCase{"direction encoder with all flags",
+                                {IDC_ENCODER_DIRECTION, IDC_LINES_DIFFER, IDC_MULTI_ANGLE, IDC_NAVI_KEY_ON},
+                                {{S, 1, 78}, {S, 4, 1}, {S, 5, 1}}},
+                      ApplyCase{"direction encoder with auto-detect",
+                                {IDC_ENCODER_DIRECTION, IDC_TUNER_AUTO},
+                                {{S, 0, 0}, {S, 1, 2}, {S, 4, 1}, {S, 5, 1}}},
+                      ApplyCase{"nothing reported yet", {}, {{S, 4, 1}, {S, 5, 1}}},
+                      ApplyCase{"conventional voice", {IDC_VOICE_NORMAL}, {{S, 4, 0}, {S, 5, 1}}},
+                      ApplyCase{"volume fixed", {IDC_VOICE_FIXED}, {{S, 4, 1}, {S, 5, 0}}},
+                      ApplyCase{"volume adjustable", {IDC_VOICE_ADJUSTABLE}, {{S, 4, 1}, {S, 5, 1}}}),
     [](const auto& param) {
       std::string n = param.param.name;
       for (char& ch : n)
@@ -88,14 +97,14 @@ TEST_F(InitAndApply, EncoderWordDebugLinesComeBeforeTheSend) {
   CreateRecordingMcu();
   TestDlg dlg;
   Run(dlg, [&](TestDlg& d) {
-    for (UINT id : {1002u, 1086u, 1105u, 1100u}) d.Tick(id, true);
-    debug_.clear();
-    d.Click(1006);
+    for (UINT id : {IDC_ENCODER_DIRECTION, IDC_LINES_DIFFER, IDC_MULTI_ANGLE, IDC_NAVI_KEY_ON}) d.Tick(id, true);
+    m_debug.clear();
+    d.Click(IDC_APPLY);
   });
-  ASSERT_GE(debug_.size(), 3u);
-  EXPECT_EQ(debug_[0], u"m_NaviKyeCheck2\n");
-  EXPECT_EQ(debug_[1], u"MSG_MCUSETRETURN  78\n");
-  EXPECT_EQ(debug_[2], u"m_bRear = 1,m_bControlVol = 1\n");
+  ASSERT_GE(m_debug.size(), 3u);
+  EXPECT_EQ(m_debug[0], u"m_NaviKyeCheck2\n");
+  EXPECT_EQ(m_debug[1], u"MSG_MCUSETRETURN  78\n");
+  EXPECT_EQ(m_debug[2], u"m_bRear = 1,m_bControlVol = 1\n");
 }
 
 // Sees the RDS broadcast at the moment it is posted, with the record and file as they are then.
@@ -137,16 +146,16 @@ TEST_F(InitAndApply, RdsNoticeGoesOutAfterByte62AndBeforeTheTvGroupAndTheSave) {
     };
     SetRemoteWindows(&probe);
     Run(dlg, [&](TestDlg& d) {
-      EXPECT_TRUE(d.Ticked(1028));
-      EXPECT_TRUE(d.Ticked(1112));
-      d.Click(1017);
-      d.Click(1027);
+      EXPECT_TRUE(d.Ticked(IDC_TV_DVB));
+      EXPECT_TRUE(d.Ticked(IDC_RDS_OFF));
+      d.Click(IDC_SPEED_CAMERA_ON);
+      d.Click(IDC_TV_CMMB_SOFT);
       if (saveFails) {
         std::filesystem::remove(SettingsPath());
         std::filesystem::create_directory(SettingsPath());
       }
-      d.Click(1006);
-      EXPECT_EQ(d.Text(1019), saveFails ? u"" : u"设置成功,重启后生效");
+      d.Click(IDC_APPLY);
+      EXPECT_EQ(d.Text(IDC_STATUS), saveFails ? u"" : u"设置成功,重启后生效");
       EXPECT_EQ(dlg.m_Settings.Record()[26], 1);
       EXPECT_EQ(dlg.m_Settings.Record()[37], 0);
     });

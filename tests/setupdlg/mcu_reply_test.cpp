@@ -16,60 +16,63 @@ class McuReplies : public DialogTest {
 };
 
 TEST_F(McuReplies, EncoderWordClicksItsBoxes) {
-  const std::initializer_list<UINT> group{1000, 1001, 1002, 1003, 1085, 1086, 1099, 1100, 1105};
+  const std::initializer_list<UINT> group{IDC_ENCODER_NONE, IDC_ENCODER_VOLUME, IDC_ENCODER_DIRECTION,
+                                          IDC_ENCODER_BOTH, IDC_LINES_SAME,     IDC_LINES_DIFFER,
+                                          IDC_NAVI_KEY_OFF, IDC_NAVI_KEY_ON,    IDC_MULTI_ANGLE};
   TestDlg dlg;
   Run(dlg, [&](TestDlg& d) {
     Reply(d, MCU_ITEM_PANEL_KEYS, 0x47);
-    EXPECT_EQ(Ticked(d, group), (std::set<UINT>{1003, 1086, 1099, 1105}));
+    EXPECT_EQ(Ticked(d, group),
+              (std::set<UINT>{IDC_ENCODER_BOTH, IDC_LINES_DIFFER, IDC_NAVI_KEY_OFF, IDC_MULTI_ANGLE}));
     EXPECT_EQ(d.m_bMultiAngle, 1);
     EXPECT_TRUE(DebugContains(u"BMQ = 3,1,0,71\n"));
     EXPECT_TRUE(DebugContains(u"MSG_MCUSETRETURN  1,71\n"));
 
     // Bit 6 clear leaves the multi-angle box and flag as they are.
     Reply(d, MCU_ITEM_PANEL_KEYS, 0x08);
-    EXPECT_EQ(Ticked(d, group), (std::set<UINT>{1000, 1085, 1100, 1105}));
+    EXPECT_EQ(Ticked(d, group), (std::set<UINT>{IDC_ENCODER_NONE, IDC_LINES_SAME, IDC_NAVI_KEY_ON, IDC_MULTI_ANGLE}));
     EXPECT_EQ(d.m_bMultiAngle, 1);
     EXPECT_TRUE(DebugContains(u"BMQ = 0,0,1,8\n"));
   });
 }
 
 TEST_F(McuReplies, TunerReportsClickAndJudgeOnlyAfterApply) {
-  const std::initializer_list<UINT> tuners{1008, 1009, 1010, 1107};
+  const std::initializer_list<UINT> tuners{IDC_TUNER_AUTO, IDC_TUNER_7541, IDC_TUNER_7540, IDC_TUNER_SANYO};
   TestDlg dlg;
   Run(dlg, [&](TestDlg& d) {
     Reply(d, MCU_ITEM_TUNER, 3);
-    EXPECT_EQ(Ticked(d, tuners), (std::set<UINT>{1107}));
-    EXPECT_EQ(d.Text(1019), u"");  // not waiting: no verdict
+    EXPECT_EQ(Ticked(d, tuners), (std::set<UINT>{IDC_TUNER_SANYO}));
+    EXPECT_EQ(d.Text(IDC_STATUS), u"");  // not waiting: no verdict
     for (LPARAM bad : {4, -1}) {
       Reply(d, MCU_ITEM_TUNER, bad);
-      EXPECT_EQ(Ticked(d, tuners), (std::set<UINT>{1107}));
-      d.Click(1006);
+      EXPECT_EQ(Ticked(d, tuners), (std::set<UINT>{IDC_TUNER_SANYO}));
+      d.Click(IDC_APPLY);
       Reply(d, MCU_ITEM_TUNER, bad);
-      EXPECT_EQ(d.Text(1019), u"高频头选择失败") << bad;
+      EXPECT_EQ(d.Text(IDC_STATUS), u"高频头选择失败") << bad;
       EXPECT_EQ(d.m_bWaitReply, 0);
     }
-    d.Click(1009);
-    d.Click(1006);
+    d.Click(IDC_TUNER_7541);
+    d.Click(IDC_APPLY);
     Reply(d, MCU_ITEM_TUNER, 1);
-    EXPECT_EQ(d.Text(1019), u"设置成功,重启后生效");
-    EXPECT_EQ(Ticked(d, tuners), (std::set<UINT>{1009}));
+    EXPECT_EQ(d.Text(IDC_STATUS), u"设置成功,重启后生效");
+    EXPECT_EQ(Ticked(d, tuners), (std::set<UINT>{IDC_TUNER_7541}));
     // A report of a box that is not ticked is a failure.
-    d.Click(1006);
+    d.Click(IDC_APPLY);
     Reply(d, MCU_ITEM_TUNER, 2);
-    EXPECT_EQ(d.Text(1019), u"高频头选择失败");
-    EXPECT_EQ(Ticked(d, tuners), (std::set<UINT>{1010}));
+    EXPECT_EQ(d.Text(IDC_STATUS), u"高频头选择失败");
+    EXPECT_EQ(Ticked(d, tuners), (std::set<UINT>{IDC_TUNER_7540}));
   });
 }
 
 TEST_F(McuReplies, AnyReplyEndsTheWaitForTheTunerVerdict) {
   TestDlg dlg;
   Run(dlg, [&](TestDlg& d) {
-    d.Click(1009);
-    d.Click(1006);
-    ASSERT_EQ(d.Text(1019), u"设置成功,重启后生效");
+    d.Click(IDC_TUNER_7541);
+    d.Click(IDC_APPLY);
+    ASSERT_EQ(d.Text(IDC_STATUS), u"设置成功,重启后生效");
     Reply(d, MCU_ITEM_REAR, 1);
     Reply(d, MCU_ITEM_TUNER, 2);
-    EXPECT_EQ(d.Text(1019), u"设置成功,重启后生效");
+    EXPECT_EQ(d.Text(IDC_STATUS), u"设置成功,重启后生效");
   });
 }
 
@@ -79,47 +82,73 @@ TEST_F(McuReplies, SensitivitiesShowAndStepFromTheReportedValue) {
   TestDlg dlg;
   Run(dlg, [&](TestDlg& d) {
     d.Pump();
-    mcu_.clear();
-    for (int i = 0; i < 3; ++i) d.Click(1014);
-    d.Click(1015);
-    EXPECT_EQ(d.Text(1016), u"");
+    m_mcu.clear();
+    for (int i = 0; i < 3; ++i) d.Click(IDC_FM_PLUS);
+    d.Click(IDC_FM_MINUS);
+    EXPECT_EQ(d.Text(IDC_FM_SENS), u"");
     Reply(d, MCU_ITEM_FM_SENS, 12);
-    EXPECT_EQ(d.Text(1016), u"12");
+    EXPECT_EQ(d.Text(IDC_FM_SENS), u"12");
     EXPECT_TRUE(DebugContains(u"12\n"));
-    d.Click(1015);
+    d.Click(IDC_FM_MINUS);
     Reply(d, MCU_ITEM_AM_SENS, -3);
-    EXPECT_EQ(d.Text(1022), u"-3");
-    d.Click(1020);
-    d.Click(1021);
+    EXPECT_EQ(d.Text(IDC_AM_SENS), u"-3");
+    d.Click(IDC_AM_PLUS);
+    d.Click(IDC_AM_MINUS);
     Reply(d, MCU_ITEM_AM_SENS, 0x7FFFFFFF);
-    d.Click(1020);
+    d.Click(IDC_AM_PLUS);
   });
   const UINT S = MSG_MCUSET;
-  EXPECT_EQ(mcu_, (std::vector<McuMessage>{{S, 2, 1}, {S, 2, 1}, {S, 2, 1}, {S, 2, -1}, {S, 2, 11}, {S, 3, -2},
-                                           {S, 3, -4}, {S, 3, INT32_MIN}}));
+  EXPECT_EQ(m_mcu,
+            (std::vector<McuMessage>{
+                {S, 2, 1}, {S, 2, 1}, {S, 2, 1}, {S, 2, -1}, {S, 2, 11}, {S, 3, -2}, {S, 3, -4}, {S, 3, INT32_MIN}}));
 }
 
-TEST_F(McuReplies, SensitivityButtonsDoNothingWithoutTheMcu) {
+TEST_F(McuReplies, SensitivityButtonsSendNothingWithoutTheMcu) {
   TestDlg dlg;
   Run(dlg, [&](TestDlg& d) {
-    d.Click(1014);
-    d.Click(1021);
-    EXPECT_EQ(d.m_nFmSens, 0);
+    for (UINT id : {IDC_FM_PLUS, IDC_FM_MINUS, IDC_AM_PLUS, IDC_AM_MINUS}) d.Click(id);
+    EXPECT_EQ(d.sentToMcu, std::vector<McuMessage>{});
+    // Apply has no such check: its items still go out (to no window), so the list above
+    // would have shown the buttons' sends too.
+    d.Click(IDC_APPLY);
+    EXPECT_EQ(d.sentToMcu,
+              (std::vector<McuMessage>{{MSG_MCUSET, MCU_ITEM_REAR, 1}, {MSG_MCUSET, MCU_ITEM_CONTROL_VOL, 1}}));
   });
+}
+
+// On the unit the save's success text and the tuner verdict read the same; distinct
+// stand-ins show which event wrote the status line.
+TEST_F(McuReplies, StatusLineTellsTheSaveFromTheTunerVerdict) {
+  const res::SetupStatusTexts texts{u"saved", u"tuner matched", u"tuner failed"};
+  TestDlg dlg;
+  dlg.m_pStatusTexts = &texts;
+  Run(dlg, [&](TestDlg& d) {
+    d.Click(IDC_TUNER_7541);
+    d.Click(IDC_APPLY);
+    EXPECT_EQ(d.Text(IDC_STATUS), u"saved");
+    Reply(d, MCU_ITEM_TUNER, 1);
+    EXPECT_EQ(d.Text(IDC_STATUS), u"tuner matched");
+    d.Click(IDC_APPLY);
+    Reply(d, MCU_ITEM_TUNER, 2);
+    EXPECT_EQ(d.Text(IDC_STATUS), u"tuner failed");
+  });
+  // What the unit shows for the first two.
+  EXPECT_EQ(std::u16string(res::kSetupStatusTexts.saved), u"设置成功,重启后生效");
+  EXPECT_EQ(std::u16string(res::kSetupStatusTexts.tunerMatched), u"设置成功,重启后生效");
 }
 
 TEST_F(McuReplies, NavigationVoiceFollowsBothFlags) {
-  const std::initializer_list<UINT> voice{1108, 1109, 1110};
+  const std::initializer_list<UINT> voice{IDC_VOICE_NORMAL, IDC_VOICE_FIXED, IDC_VOICE_ADJUSTABLE};
   TestDlg dlg;
   Run(dlg, [&](TestDlg& d) {
     Reply(d, MCU_ITEM_CONTROL_VOL, 0);
-    EXPECT_EQ(Ticked(d, voice), (std::set<UINT>{1108}));  // rear is still 0
+    EXPECT_EQ(Ticked(d, voice), (std::set<UINT>{IDC_VOICE_NORMAL}));  // rear is still 0
     Reply(d, MCU_ITEM_REAR, 5);
-    EXPECT_EQ(Ticked(d, voice), (std::set<UINT>{1109}));
+    EXPECT_EQ(Ticked(d, voice), (std::set<UINT>{IDC_VOICE_FIXED}));
     Reply(d, MCU_ITEM_CONTROL_VOL, 9);
-    EXPECT_EQ(Ticked(d, voice), (std::set<UINT>{1110}));
+    EXPECT_EQ(Ticked(d, voice), (std::set<UINT>{IDC_VOICE_ADJUSTABLE}));
     Reply(d, MCU_ITEM_REAR, 0);
-    EXPECT_EQ(Ticked(d, voice), (std::set<UINT>{1108}));
+    EXPECT_EQ(Ticked(d, voice), (std::set<UINT>{IDC_VOICE_NORMAL}));
     EXPECT_EQ(d.m_bControlVol, 9);
   });
 }
@@ -149,11 +178,11 @@ TEST_F(McuReplies, RepliesFromAnotherProcessCountOnlyFromTheMcuOwner) {
   Run(dlg, [&](TestDlg& d) {
     // No MCU window known: another process's reply is ignored.
     ::DeliverSentMessage(77, d.m_hWnd, MSG_MCUSETRETURN, MCU_ITEM_TUNER, 2);
-    EXPECT_FALSE(d.Ticked(1010));
+    EXPECT_FALSE(d.Ticked(IDC_TUNER_7540));
     EXPECT_TRUE(DebugContains(u"MSG_MCUSETRETURN from process 77 ignored\n"));
     // Our own process may still reply (the MCU stand-in of these tests lives here).
     ::DeliverSentMessage(0, d.m_hWnd, MSG_MCUSETRETURN, MCU_ITEM_TUNER, 2);
-    EXPECT_TRUE(d.Ticked(1010));
+    EXPECT_TRUE(d.Ticked(IDC_TUNER_7540));
   });
 }
 

@@ -9,19 +9,35 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "mcu/mcu_protocol.h"
 #include "platform/dbg/dbg.h"
 #include "platform/fs/device_path.h"
 #include "platform/win/win.h"
+#include "res/control_ids.h"
 #include "res/resources.h"
 #include "setupdlg/fun_setup_dlg.h"
-#include "mcu/mcu_protocol.h"
+#include "tests/support/settings_record.h"
+
+struct McuMessage {
+  UINT msg;
+  WPARAM item;
+  LPARAM value;
+  bool operator==(const McuMessage&) const = default;
+};
+
+inline void PrintTo(const McuMessage& m, std::ostream* os) {
+  *os << "{msg " << m.msg << ", item " << m.item << ", value " << m.value << "}";
+}
 
 class TestDlg : public CFunSetupDlg {
  public:
   std::function<void(TestDlg&)> body;
+  // Every MSG_MCUSET the dialog meant to send, whether or not an MCU window was there.
+  std::vector<McuMessage> sentToMcu;
 
   using CFunSetupDlg::LayoutControls;
   using CFunSetupDlg::OnApplyButton;
@@ -44,23 +60,20 @@ class TestDlg : public CFunSetupDlg {
   BOOL OnInitDialog() override {
     BOOL r = CFunSetupDlg::OnInitDialog();
     if (body) body(*this);
-    if (!exited_) EndDialog(IDCANCEL);
+    if (!m_exited) EndDialog(IDCANCEL);
     return r;
   }
   void OnOK() override {
-    exited_ = true;
+    m_exited = true;
     CFunSetupDlg::OnOK();
+  }
+  LRESULT SendToMcu(WPARAM item, LPARAM value) override {
+    sentToMcu.push_back({MSG_MCUSET, item, value});
+    return CFunSetupDlg::SendToMcu(item, value);
   }
 
  private:
-  bool exited_ = false;
-};
-
-struct McuMessage {
-  UINT msg;
-  WPARAM item;
-  LPARAM value;
-  bool operator==(const McuMessage&) const = default;
+  bool m_exited = false;
 };
 
 class DialogTest : public ::testing::Test {
@@ -69,42 +82,38 @@ class DialogTest : public ::testing::Test {
     ResetWindowSystem();
     res::RegisterResources();
     char tmpl[] = "/tmp/funsetup-dlg-XXXXXX";
-    root_ = mkdtemp(tmpl);
-    std::filesystem::create_directories(root_ + "/NandFlash");
-    fs::SetDeviceRoot(root_);
-    dbg::SetSink([this](const std::u16string& s) { debug_.push_back(s); });
+    m_root = mkdtemp(tmpl);
+    std::filesystem::create_directories(m_root + "/NandFlash");
+    fs::SetDeviceRoot(m_root);
+    dbg::SetSink([this](const std::u16string& s) { m_debug.push_back(s); });
   }
   void TearDown() override {
     dbg::SetSink({});
     ResetWindowSystem();
-    std::filesystem::remove_all(root_);
+    std::filesystem::remove_all(m_root);
   }
 
-  std::string SettingsPath() const { return root_ + "/NandFlash/VAQFuns/Settings.ini"; }
-  std::string BackupPath() const { return SettingsPath() + ".bak"; }
+  std::string SettingsPath() const { return test_support::SettingsIni(m_root).string(); }
+  std::string BackupPath() const { return test_support::SettingsBak(m_root).string(); }
 
   std::vector<unsigned char> ReadFile(const std::string& path) const {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
+    return test_support::ReadHostFile(path).value_or(test_support::Bytes{});
   }
-  void WriteRecord(std::vector<unsigned char> record) const {
-    record.resize(86);
-    unsigned sum = 0;
-    for (int i = 0; i < 85; ++i) sum += record[i];
-    record[85] = static_cast<unsigned char>(sum);
-    std::filesystem::create_directories(root_ + "/NandFlash/VAQFuns");
-    for (const std::string& p : {SettingsPath(), BackupPath()}) {
-      std::ofstream f(p, std::ios::binary);
-      f.write(reinterpret_cast<const char*>(record.data()), 86);
-    }
+  // Both copies of a record with these 85 option bytes (fewer are padded with 0).
+  void WriteRecord(std::vector<unsigned char> options) const {
+    options.resize(OPTION_COUNT);
+    SettingsRecord r = test_support::MakeRecord(0);
+    std::copy(options.begin(), options.end(), r.begin());
+    r[CHECKSUM_OFFSET] = ChecksumOf(r);
+    ASSERT_TRUE(test_support::WriteSettingsCopies(m_root, r));
   }
 
   // A window of this process standing in for the MCU transfer process; it answers nothing.
   HWND CreateRecordingMcu() {
     return ::CreateWindowExW(WindowKind::Generic, WS_POPUP, 0, MCU_WINDOW_NAME, 0, 0, 0, 0, 0, 0,
                              [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-                               if (m == MSG_MCUSET) mcu_.push_back({m, w, l});
-                               if (m == MSG_SETUP_STARTED || m == MSG_RDS_CHANGED) broadcasts_.push_back({m, w, l});
+                               if (m == MSG_MCUSET) m_mcu.push_back({m, w, l});
+                               if (m == MSG_SETUP_STARTED || m == MSG_RDS_CHANGED) m_broadcasts.push_back({m, w, l});
                                return ::DefWindowProcW(h, m, w, l);
                              });
   }
@@ -115,13 +124,13 @@ class DialogTest : public ::testing::Test {
   }
 
   bool DebugContains(const std::u16string& line) const {
-    for (const auto& d : debug_)
+    for (const auto& d : m_debug)
       if (d == line) return true;
     return false;
   }
 
-  std::string root_;
-  std::vector<std::u16string> debug_;
-  std::vector<McuMessage> mcu_;
-  std::vector<McuMessage> broadcasts_;
+  std::string m_root;
+  std::vector<std::u16string> m_debug;
+  std::vector<McuMessage> m_mcu;
+  std::vector<McuMessage> m_broadcasts;
 };
