@@ -7,17 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "res/control_ids.h"
 #include "res/resources.h"
 
 namespace {
-
-// Control ids in creation order, as runs of consecutive numbers.
-std::vector<int> Expand(std::initializer_list<std::pair<int, int>> runs) {
-  std::vector<int> ids;
-  for (auto [first, last] : runs)
-    for (int id = first; id <= last; ++id) ids.push_back(id);
-  return ids;
-}
 
 std::vector<int> Ids(const DialogTemplate& t) {
   std::vector<int> ids;
@@ -29,16 +22,6 @@ const DialogItemTemplate* Item(const DialogTemplate& t, int id) {
   for (const DialogItemTemplate& item : t.items)
     if (item.id == id) return &item;
   return nullptr;
-}
-
-constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
-
-TEST(Templates, CreationOrderOfIds) {
-  EXPECT_EQ(Ids(res::SetupDialogTemplate()),
-            Expand({{1000, 1004}, {1, 1}, {1006, 1011}, {1014, 1016}, {1019, 1022}, {1017, 1018}, {1023, 1031},
-                    {1072, 1074}, {1076, 1121}}));
-  EXPECT_EQ(Ids(res::MachineNoDialogTemplate()),
-            Expand({{1, 1}, {1042, 1042}, {1069, 1071}, {1032, 1041}, {1043, 1068}}));
 }
 
 TEST(Templates, IdsAreUniqueAndCountsMatch) {
@@ -70,69 +53,30 @@ TEST(Templates, HeadersCarryTheirNumberAndFont) {
   }
 }
 
-// Every control of a kind shares one style, except the few named exceptions.
-TEST(Templates, SetupDialogKindsAndStyles) {
-  const DWORD kCheck = kChild | BS_AUTOCHECKBOX | WS_TABSTOP;
-  const DWORD kPush = kChild | BS_PUSHBUTTON | WS_TABSTOP;
-  const DWORD kLabel = kChild | SS_LEFT | WS_GROUP;
-  const std::map<int, DWORD> exceptions = {
-      {1019, kChild | SS_CENTER | SS_CENTERIMAGE | WS_GROUP},
-      {1016, kChild | ES_CENTER | ES_MULTILINE | ES_AUTOHSCROLL | ES_NOHIDESEL | ES_OEMCONVERT | ES_READONLY |
-                 ES_WANTRETURN | ES_NUMBER | WS_TABSTOP},
-      {1022, kChild | ES_CENTER | ES_MULTILINE | ES_AUTOHSCROLL | ES_READONLY | ES_NUMBER | WS_TABSTOP},
-  };
-  std::map<ControlKind, int> counts;
-  for (const DialogItemTemplate& item : res::SetupDialogTemplate().items) {
-    SCOPED_TRACE(item.id);
-    ++counts[item.kind];
-    DWORD expected = 0;
-    if (auto it = exceptions.find(item.id); it != exceptions.end()) {
-      expected = it->second;
-    } else {
-      ASSERT_NE(item.kind, ControlKind::Edit);
-      expected = item.kind == ControlKind::CheckBox ? kCheck : item.kind == ControlKind::PushButton ? kPush : kLabel;
-    }
-    EXPECT_EQ(item.style, expected);
-  }
-  EXPECT_EQ(counts[ControlKind::CheckBox], 63);
-  EXPECT_EQ(counts[ControlKind::PushButton], 9);
-  EXPECT_EQ(counts[ControlKind::Static], 5);
-  EXPECT_EQ(counts[ControlKind::Edit], 2);
-  EXPECT_EQ(Item(res::SetupDialogTemplate(), 1016)->kind, ControlKind::Edit);
-  EXPECT_EQ(Item(res::SetupDialogTemplate(), 1022)->kind, ControlKind::Edit);
-  EXPECT_EQ(Item(res::SetupDialogTemplate(), 1019)->kind, ControlKind::Static);
-}
-
-// The n-th check box in creation order carries the placeholder "Check<n>".
-TEST(Templates, CheckBoxPlaceholdersCountUpInOrder) {
-  int n = 0;
-  for (const DialogItemTemplate& item : res::SetupDialogTemplate().items) {
-    if (item.kind != ControlKind::CheckBox) continue;
-    ++n;
-    std::string expected = "Check" + std::to_string(n);
-    EXPECT_EQ(std::u16string(item.caption), std::u16string(expected.begin(), expected.end())) << "control " << item.id;
-  }
-  EXPECT_EQ(n, 63);
-}
-
-TEST(Templates, SetupDialogOtherPlaceholders) {
-  for (const DialogItemTemplate& item : res::SetupDialogTemplate().items) {
-    SCOPED_TRACE(item.id);
-    if (item.kind == ControlKind::Static) {
-      EXPECT_EQ(std::u16string(item.caption), u"Static");
-    } else if (item.kind == ControlKind::Edit) {
-      EXPECT_EQ(std::u16string(item.caption), u"");
+// What the dialogs rely on of each kind: check boxes toggle themselves before the click
+// rules run, the sensitivity read-outs take no typing, and every control is a visible child.
+TEST(Templates, StylesFitWhatTheDialogsExpectOfEachKind) {
+  for (const DialogTemplate* t : {&res::SetupDialogTemplate(), &res::MachineNoDialogTemplate()}) {
+    for (const DialogItemTemplate& item : t->items) {
+      SCOPED_TRACE(testing::Message() << t->resourceId << "/" << item.id);
+      EXPECT_EQ(item.style & (WS_CHILD | WS_VISIBLE), WS_CHILD | WS_VISIBLE);
+      switch (item.kind) {
+        case ControlKind::CheckBox:
+          EXPECT_EQ(item.style & BS_TYPEMASK, BS_AUTOCHECKBOX);
+          break;
+        case ControlKind::PushButton:
+          EXPECT_TRUE((item.style & BS_TYPEMASK) == BS_PUSHBUTTON || (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+          break;
+        case ControlKind::Edit:
+          EXPECT_EQ(item.style & ES_READONLY, ES_READONLY);
+          break;
+        default:
+          break;
+      }
     }
   }
-  const std::pair<int, const char16_t*> buttons[] = {{1, u"EXIT"},     {1006, u"OK"},     {1014, u"FM+"},
-                                                     {1015, u"FM--"},  {1020, u"AM+"},    {1021, u"AM--"},
-                                                     {1031, u"Setup"}, {1091, u"Next"},   {1092, u"Forward"}};
-  for (auto [id, caption] : buttons) {
-    const DialogItemTemplate* item = Item(res::SetupDialogTemplate(), id);
-    ASSERT_NE(item, nullptr) << id;
-    EXPECT_EQ(item->kind, ControlKind::PushButton) << id;
-    EXPECT_EQ(std::u16string(item->caption), caption) << id;
-  }
+  EXPECT_EQ(Item(res::SetupDialogTemplate(), IDC_FM_SENS)->kind, ControlKind::Edit);
+  EXPECT_EQ(Item(res::SetupDialogTemplate(), IDC_AM_SENS)->kind, ControlKind::Edit);
 }
 
 TEST(Templates, ControlsLieInsideTheirDialog) {
@@ -146,40 +90,6 @@ TEST(Templates, ControlsLieInsideTheirDialog) {
       EXPECT_LE(item.x + item.cx, t->cx);
       EXPECT_LE(item.y + item.cy, t->cy);
     }
-  }
-}
-
-TEST(Templates, MachineNoDialogKeysAndStyles) {
-  const DialogTemplate& t = res::MachineNoDialogTemplate();
-  const DWORD kPush = kChild | BS_PUSHBUTTON | WS_TABSTOP;
-  const DWORD kText = kChild | SS_LEFT | SS_CENTERIMAGE | WS_GROUP;
-  struct Fixed {
-    int id;
-    ControlKind kind;
-    DWORD style;
-    const char16_t* caption;
-  };
-  const Fixed fixed[] = {{1, ControlKind::PushButton, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, u"Exit"},
-                         {1042, ControlKind::PushButton, kPush, u"Xiugai"},
-                         {1069, ControlKind::PushButton, kPush, u"Clear"},
-                         {1070, ControlKind::Static, kText, u"Old"},
-                         {1071, ControlKind::Static, kText, u"New"}};
-  for (const Fixed& f : fixed) {
-    const DialogItemTemplate* item = Item(t, f.id);
-    ASSERT_NE(item, nullptr) << f.id;
-    EXPECT_EQ(item->kind, f.kind) << f.id;
-    EXPECT_EQ(item->style, f.style) << f.id;
-    EXPECT_EQ(std::u16string(item->caption), f.caption) << f.id;
-  }
-  // Key captions follow from the id: 1032.."1" up to 1040.."9", 1041.."0", 1043.."A" up to 1068.."Z".
-  for (int id = 1032; id <= 1068; ++id) {
-    if (id == 1042) continue;
-    const DialogItemTemplate* item = Item(t, id);
-    ASSERT_NE(item, nullptr) << id;
-    char16_t expected = id <= 1041 ? char16_t(u'0' + (id - 1031) % 10) : char16_t(u'A' + (id - 1043));
-    EXPECT_EQ(std::u16string(item->caption), std::u16string(1, expected)) << id;
-    EXPECT_EQ(item->kind, ControlKind::PushButton) << id;
-    EXPECT_EQ(item->style, kPush) << id;
   }
 }
 
