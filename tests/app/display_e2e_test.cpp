@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -119,6 +120,18 @@ class DisplayEndToEnd : public ::testing::Test {
     return out;
   }
 
+  // The wait status once the program has ended by itself, or nothing if it still runs after limit.
+  std::optional<int> WaitForExit(std::chrono::milliseconds limit) {
+    for (auto end = Clock::now() + limit; Clock::now() < end;) {
+      siginfo_t info{};
+      // WNOWAIT leaves the child to ProgramRun, which reaps it.
+      if (waitid(P_PID, static_cast<id_t>(run_.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
+        return run_.Wait();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+  }
+
   screen_test::XvfbServer server_;
   ProgramRun run_;
   std::string dir_ = run_.Dir(), root_ = run_.Root();
@@ -160,6 +173,24 @@ TEST_F(DisplayEndToEnd, PointerTicksUsbAndApplyWritesItAndShowsSuccess) {
   }
   EXPECT_EQ(shown, expected.status);
   EXPECT_NE(shown, emptyStatus);
+}
+
+}  // namespace
+
+namespace {
+
+// "退出" ends the modal run, and with it the process: the application starts no loop of its own.
+TEST_F(DisplayEndToEnd, ExitButtonEndsTheProgramWithStatusZeroAndWritesNothing) {
+  StartProgram();
+  Geometry g = FindWindow(std::chrono::seconds(15));
+  ASSERT_GT(g.width, 0) << "no window titled FunSetup";
+  ClickAt(g, 800 - 80 + 40, 480 - 50 + 20);  // "退出", bottom right
+  std::optional<int> status = WaitForExit(std::chrono::seconds(10));
+  ASSERT_TRUE(status.has_value()) << "still running 10 s after Exit";
+  ASSERT_TRUE(WIFEXITED(*status)) << *status;
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(root_ + "/NandFlash/VAQFuns"));
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/NandFlash/VAQFuns/Settings.ini"));
 }
 
 }  // namespace
