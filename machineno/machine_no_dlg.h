@@ -6,10 +6,11 @@
 
 #include "platform/afx/afx.h"
 #include "res/control_ids.h"
+#include "res/resources.h"
 
 class CMachineNoDlg : public CDialog {
  public:
-  enum { IDD = 129 };
+  enum { IDD = IDD_MACHINENO_DIALOG };
   static constexpr size_t kMaxLength = 8;
 
   explicit CMachineNoDlg(CWnd* parent = nullptr);

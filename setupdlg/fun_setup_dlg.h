@@ -6,12 +6,13 @@
 
 #include "platform/afx/afx.h"
 #include "res/control_ids.h"
+#include "res/resources.h"
 #include "res/texts.h"
 #include "settings/settings_file.h"
 
 class CFunSetupDlg : public CDialog {
  public:
-  enum { IDD = 102 };
+  enum { IDD = IDD_FUNSETUP_DIALOG };
 
   explicit CFunSetupDlg(CWnd* parent = nullptr);
   ~CFunSetupDlg() override;

@@ -69,14 +69,14 @@ class DisplayEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!server_.Start("1024x768x24", &why)) GTEST_FAIL() << why;
+    if (!m_server.Start("1024x768x24", &why)) GTEST_FAIL() << why;
   }
-  void TearDown() override { server_.Stop(); }
+  void TearDown() override { m_server.Stop(); }
 
-  void StartProgram() { ASSERT_TRUE(run_.Start({}, server_.display())); }
+  void StartProgram() { ASSERT_TRUE(m_run.Start({}, m_server.display())); }
 
   std::string Xdotool(const std::string& args) {
-    return Shell("DISPLAY=" + server_.display() + " xdotool " + args + " 2>/dev/null");
+    return Shell("DISPLAY=" + m_server.display() + " xdotool " + args + " 2>/dev/null");
   }
 
   Geometry FindWindow(std::chrono::milliseconds limit) {
@@ -107,12 +107,12 @@ class DisplayEndToEnd : public ::testing::Test {
   }
 
   std::vector<unsigned char> Settings() {
-    std::ifstream f(root_ + "/NandFlash/VAQFuns/Settings.ini", std::ios::binary);
+    std::ifstream f(m_root + "/NandFlash/VAQFuns/Settings.ini", std::ios::binary);
     return {std::istreambuf_iterator<char>(f), {}};
   }
 
   std::vector<std::uint32_t> ShownStatusLine(const Geometry& g) {
-    auto all = screen_test::ReadRootPixels(server_.display(), 1024, 768);
+    auto all = screen_test::ReadRootPixels(m_server.display(), 1024, 768);
     std::vector<std::uint32_t> out;
     if (all.empty()) return out;
     for (int y = 395; y < 415; ++y)
@@ -125,16 +125,16 @@ class DisplayEndToEnd : public ::testing::Test {
     for (auto end = Clock::now() + limit; Clock::now() < end;) {
       siginfo_t info{};
       // WNOWAIT leaves the child to ProgramRun, which reaps it.
-      if (waitid(P_PID, static_cast<id_t>(run_.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
-        return run_.Wait();
+      if (waitid(P_PID, static_cast<id_t>(m_run.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
+        return m_run.Wait();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return std::nullopt;
   }
 
-  screen_test::XvfbServer server_;
-  ProgramRun run_;
-  std::string dir_ = run_.Dir(), root_ = run_.Root();
+  screen_test::XvfbServer m_server;
+  ProgramRun m_run;
+  std::string m_dir = m_run.Dir(), m_root = m_run.Root();
 };
 
 TEST_F(DisplayEndToEnd, PointerTicksUsbAndApplyWritesItAndShowsSuccess) {
@@ -158,8 +158,8 @@ TEST_F(DisplayEndToEnd, PointerTicksUsbAndApplyWritesItAndShowsSuccess) {
   EXPECT_EQ(saved[33], 0);  // SD stays off
 
   // What the display shows in the status line is exactly the success text as we render it.
-  fs::SetDeviceRoot(dir_ + "/local");
-  std::filesystem::create_directories(dir_ + "/local/NandFlash");
+  fs::SetDeviceRoot(m_dir + "/local");
+  std::filesystem::create_directories(m_dir + "/local/NandFlash");
   res::RegisterResources();
   SetScreenSize(800, 480);
   ApplyAndRender expected;
@@ -189,8 +189,8 @@ TEST_F(DisplayEndToEnd, ExitButtonEndsTheProgramWithStatusZeroAndWritesNothing) 
   ASSERT_TRUE(status.has_value()) << "still running 10 s after Exit";
   ASSERT_TRUE(WIFEXITED(*status)) << *status;
   EXPECT_EQ(WEXITSTATUS(*status), 0);
-  EXPECT_TRUE(std::filesystem::is_directory(root_ + "/NandFlash/VAQFuns"));
-  EXPECT_FALSE(std::filesystem::exists(root_ + "/NandFlash/VAQFuns/Settings.ini"));
+  EXPECT_TRUE(std::filesystem::is_directory(m_root + "/NandFlash/VAQFuns"));
+  EXPECT_FALSE(std::filesystem::exists(m_root + "/NandFlash/VAQFuns/Settings.ini"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/program_run.h"
+#include "tests/support/settings_record.h"
 
 namespace {
 
@@ -22,10 +23,10 @@ class HeadlessRun : public ::testing::Test {
  protected:
   void Start(std::vector<std::string> extra) {
     extra.insert(extra.begin(), "--headless");
-    ASSERT_TRUE(run_.Start(extra));
+    ASSERT_TRUE(m_run.Start(extra));
   }
-  int Wait() { return run_.Wait(); }
-  std::string Stderr() { return run_.Stderr(); }
+  int Wait() { return m_run.Wait(); }
+  std::string Stderr() { return m_run.Stderr(); }
 
   bool WaitForStderr(const std::string& text, std::chrono::milliseconds limit) {
     auto end = std::chrono::steady_clock::now() + limit;
@@ -38,7 +39,7 @@ class HeadlessRun : public ::testing::Test {
 
   // CPU seconds the child has used so far, from /proc.
   double CpuSeconds() {
-    std::ifstream f("/proc/" + std::to_string(run_.Pid()) + "/stat");
+    std::ifstream f("/proc/" + std::to_string(m_run.Pid()) + "/stat");
     std::string s((std::istreambuf_iterator<char>(f)), {});
     size_t close = s.rfind(')');
     std::istringstream in(s.substr(close + 2));
@@ -52,19 +53,15 @@ class HeadlessRun : public ::testing::Test {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
 
-  ProgramRun run_;
-  std::string root_ = run_.Root();
+  ProgramRun m_run;
+  std::string m_root = m_run.Root();
 };
 
 TEST_F(HeadlessRun, StartsIdlesWithoutCpuAndEndsCleanlyOnSigterm) {
-  std::filesystem::create_directories(root_ + "/NandFlash/VAQFuns");
-  std::vector<char> record(86, 1);
-  record[85] = 85;
-  for (const char* name : {"Settings.ini", "Settings.ini.bak"}) {
-    std::ofstream f(root_ + "/NandFlash/VAQFuns/" + name, std::ios::binary);
-    f.write(record.data(), 86);
-  }
-  auto mtime = std::filesystem::last_write_time(root_ + "/NandFlash/VAQFuns/Settings.ini");
+  const SettingsRecord record = test_support::MakeRecord(1);
+  ASSERT_TRUE(test_support::WriteSettingsCopies(m_root, record));
+  const auto ini = test_support::SettingsIni(m_root);
+  auto mtime = std::filesystem::last_write_time(ini);
 
   Start({});
   ASSERT_TRUE(WaitForStderr("m_hMcuWnd  =0\n", std::chrono::seconds(10))) << Stderr();
@@ -73,24 +70,22 @@ TEST_F(HeadlessRun, StartsIdlesWithoutCpuAndEndsCleanlyOnSigterm) {
   double used = CpuSeconds() - before;
   EXPECT_LT(used, 0.05) << "CPU seconds used while idle for 5 s";
 
-  ASSERT_EQ(kill(run_.Pid(), SIGTERM), 0);
+  ASSERT_EQ(kill(m_run.Pid(), SIGTERM), 0);
   int status = Wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::ifstream f(root_ + "/NandFlash/VAQFuns/Settings.ini", std::ios::binary);
-  std::vector<char> after((std::istreambuf_iterator<char>(f)), {});
-  EXPECT_EQ(after, record);
-  EXPECT_EQ(std::filesystem::last_write_time(root_ + "/NandFlash/VAQFuns/Settings.ini"), mtime);
+  EXPECT_EQ(test_support::ReadHostFile(ini), test_support::ToBytes(record));
+  EXPECT_EQ(std::filesystem::last_write_time(ini), mtime);
 }
 
 TEST_F(HeadlessRun, FirstStartCreatesTheDeviceAndSettingsFolders) {
   Start({});
   ASSERT_TRUE(WaitForStderr("m_hMcuWnd  =0\n", std::chrono::seconds(10))) << Stderr();
-  EXPECT_TRUE(std::filesystem::is_directory(root_ + "/NandFlash/VAQFuns"));
-  kill(run_.Pid(), SIGINT);
+  EXPECT_TRUE(std::filesystem::is_directory(m_root + "/NandFlash/VAQFuns"));
+  kill(m_run.Pid(), SIGINT);
   int status = Wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_FALSE(std::filesystem::exists(root_ + "/NandFlash/VAQFuns/Settings.ini"));
+  EXPECT_FALSE(std::filesystem::exists(m_root + "/NandFlash/VAQFuns/Settings.ini"));
 }
 
 TEST_F(HeadlessRun, BadCommandLineSaysWhyAndExitsWithTwo) {
