@@ -43,7 +43,8 @@ class CFunSetupDlg : public CDialog {
   LRESULT OnMcuReply(WPARAM item, LPARAM value);
   void OnMcuSetReturn(WPARAM item, LPARAM value);
 
-  // Every MSG_MCUSET the dialog sends goes through here; a test sees them without an MCU.
+  // Every MSG_MCUSET the dialog sends (the start-up queries are posted) goes through here,
+  // so a test sees what would go out even when no MCU window is there to receive it.
   virtual LRESULT SendToMcu(WPARAM item, LPARAM value);
 
   // Check state as the rules and Apply read it: ticked only when get-check answers 1.
