@@ -1,5 +1,8 @@
 // The window system across processes, against a helper peer on a private bus.
 #include <signal.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "platform/bus/peer_table.h"
 #include "res/control_ids.h"
@@ -180,6 +183,16 @@ TEST_F(CrossProcess, LostBusLeavesOnlyLocalWindows) {
   HWND h = WaitFind(u"PeerWin");
   ASSERT_NE(h, 0u);
   HWND mine = OwnWindow(u"Mine");
+  // A source of our own that wakes the loop later; made now, so that it cannot take the number
+  // of the bus's socket once sd-bus closes that.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  AddWaitSource(fds[0], [&] {
+    char c;
+    EXPECT_EQ(read(fds[0], &c, 1), 1);
+    PostMessageW(mine, WM_APP, 0, 0);
+  });
+
   m_daemon->Kill();
   auto t = std::chrono::steady_clock::now();
   EXPECT_EQ(SendMessageW(h, MSG_MCUSET, 0, 1), 0);
@@ -187,10 +200,22 @@ TEST_F(CrossProcess, LostBusLeavesOnlyLocalWindows) {
   EXPECT_EQ(FindWindowW(nullptr, u"Mine"), mine);
   SendMessageW(HWND_BROADCAST, MSG_SETUP_STARTED, SETUP_STARTED_WPARAM, SETUP_STARTED_LPARAM);
   EXPECT_LT(ElapsedMs(t), kBoundMs / 3);
+
+  // The lost socket is out of the loop: waiting for the next message sleeps instead of spinning.
+  int idleRounds = 0;
+  SetIdleHook([&] { ++idleRounds; });
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(write(fds[1], "x", 1), 1);
+  });
   MSG m;
-  t = std::chrono::steady_clock::now();
-  for (int i = 0; i < 100; ++i) PeekMessageW(&m);
-  EXPECT_LT(ElapsedMs(t), 100) << "the hung-up socket is out of the loop";
+  EXPECT_TRUE(GetMessageW(&m));
+  writer.join();
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_APP));
+  EXPECT_LE(idleRounds, 2);
+  RemoveWaitSource(fds[0]);
+  close(fds[0]);
+  close(fds[1]);
 }
 
 TEST(NoBus, ProgramRunsWithItsOwnWindowsOnly) {

@@ -110,7 +110,7 @@ TEST_F(McuTransfer, ReplySentFromInsideItsHandlerArrivesBeforeTheSendReturns) {
   OwnWindow(SETUP_WINDOW_TITLE);
   HWND mcu = StartMcu({"--reply=send"});
   EXPECT_EQ(SendMessageW(mcu, MSG_MCUSET, 0, 2), 0);
-  EXPECT_EQ(Replies(), (ReplyList{{0, 2}})) << "handled while this process waited, without a deadlock";
+  ASSERT_EQ(Replies(), (ReplyList{{0, 2}})) << "handled while this process waited, without a deadlock";
   EXPECT_EQ(Of(MSG_MCUSETRETURN)[0].source, GetWindowProcess(mcu));
   EXPECT_TRUE(LogHas(Log(), "reply send 0 2"));
 }
