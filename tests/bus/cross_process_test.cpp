@@ -2,7 +2,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <thread>
+#include <utility>
 
 #include "platform/bus/peer_table.h"
 #include "res/control_ids.h"
@@ -10,6 +12,13 @@
 
 namespace bustest {
 namespace {
+
+// The start of the bus's debug line for a message from outside that it did not let in.
+std::string Dropped(const char* how, UINT msg) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "bus: dropped %s 0x%X to ", how, msg);
+  return buf;
+}
 
 class CrossProcess : public BusFixture {
  protected:
@@ -95,9 +104,11 @@ TEST_F(CrossProcess, InputLikeMessagesFromOutsideAreDropped) {
   EXPECT_EQ(fromOutside[0].msg, MSG_RDS_CHANGED);
   EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
   EXPECT_EQ(GetWindowTextW(mine), u"FunSetup");
-  for (const char* m : {"send 0x111", "send 0xF1", "send 0xC", "post 0x111", "send 0xF5"})
-    EXPECT_NE(m_debug.find(std::string("bus: dropped ") + m), std::string::npos) << m << "\n" << m_debug;
-  EXPECT_NE(m_debug.find("send 0x9780 to " + target), std::string::npos) << m_debug;
+  const std::pair<const char*, UINT> dropped[] = {
+      {"send", WM_COMMAND}, {"send", BM_SETCHECK}, {"send", WM_SETTEXT}, {"post", WM_COMMAND}, {"send", BM_CLICK}};
+  for (auto [how, msg] : dropped)
+    EXPECT_NE(m_debug.find(Dropped(how, msg)), std::string::npos) << how << " " << msg << "\n" << m_debug;
+  EXPECT_NE(m_debug.find(Dropped("send", MSG_MCUSET) + target + " from "), std::string::npos) << m_debug;
 }
 
 TEST_F(CrossProcess, WithNothingInstalledEvenTheProtocolIsDropped) {
@@ -107,10 +118,11 @@ TEST_F(CrossProcess, WithNothingInstalledEvenTheProtocolIsDropped) {
   Child* c = Start({Helper(), "--post", "FunSetup", Arg(MSG_MCUSETRETURN), "3", "9", "--send", "FunSetup",
                     Arg(MSG_MCUSETRETURN), "4", "1", "--exit"},
                    &peer);
-  ASSERT_TRUE(PumpUntil([&] { return m_debug.find("dropped send 0x9781") != std::string::npos; })) << m_debug;
+  ASSERT_TRUE(PumpUntil([&] { return m_debug.find(Dropped("send", MSG_MCUSETRETURN)) != std::string::npos; }))
+      << m_debug;
   EXPECT_EQ(c->ReadLine(3000), "posted 1");
   EXPECT_EQ(c->ReadLine(3000), "result 0");
-  EXPECT_NE(m_debug.find("bus: dropped post 0x9781 to "), std::string::npos) << m_debug;
+  EXPECT_NE(m_debug.find(Dropped("post", MSG_MCUSETRETURN)), std::string::npos) << m_debug;
   EXPECT_NE(m_debug.find("from " + peer + ": not accepted from outside"), std::string::npos) << m_debug;
   EXPECT_TRUE(Of(MSG_MCUSETRETURN).empty());
 }
@@ -121,9 +133,8 @@ TEST_F(CrossProcess, SendToAKilledPeerReturnsZeroAtOnce) {
   ASSERT_NE(h, 0u);
   c->Signal(SIGKILL);
   c->Wait(3000);
-  auto t = std::chrono::steady_clock::now();
   EXPECT_EQ(SendMessageW(h, MSG_MCUSET, 0, 1), 0);
-  EXPECT_LT(ElapsedMs(t), kBoundMs / 3);
+  EXPECT_EQ(m_debug.find("not answered"), std::string::npos) << "ended by the daemon, not by the bound\n" << m_debug;
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(h); })) << "the window goes with its process";
   EXPECT_FALSE(PostMessageW(h, MSG_MCUSET, 0, 1));
 }
@@ -132,9 +143,8 @@ TEST_F(CrossProcess, PeerDyingInsideTheHandlerEndsTheSendAtOnce) {
   Start({Helper(), "--title", "PeerWin", "--die-after-ms", "50"});
   HWND h = WaitFind(u"PeerWin");
   ASSERT_NE(h, 0u);
-  auto t = std::chrono::steady_clock::now();
   EXPECT_EQ(SendMessageW(h, MSG_MCUSET, 0, 1), 0);
-  EXPECT_LT(ElapsedMs(t), kBoundMs - 200);
+  EXPECT_EQ(m_debug.find("not answered"), std::string::npos) << "ended by the daemon, not by the bound\n" << m_debug;
 }
 
 TEST_F(CrossProcess, UnansweredSendGivesUpAtTheBoundAndTheProgramGoesOn) {

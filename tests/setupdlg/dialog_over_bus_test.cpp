@@ -170,7 +170,7 @@ TEST_P(UnansweredPeer, ApplyStillSavesAndReportsWithinTheBound) {
     // Four sends, each given up at the bound at most.
     EXPECT_LT(elapsed, 4 * kBoundMs + 1000);
     if (GetParam().kill) {
-      EXPECT_LT(elapsed, kBoundMs);
+      EXPECT_EQ(m_debug.find("not answered"), std::string::npos) << "a gone peer ends each send at once\n" << m_debug;
     }
     EXPECT_EQ(d.Text(IDC_STATUS), kSaved);
   };

@@ -14,48 +14,48 @@ namespace {
 class McuValuesFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = ::testing::TempDir() + "mcu-values-" + std::to_string(getpid());
-    std::filesystem::remove_all(dir_);
-    path_ = dir_ + "/NandFlash/McuTransfer/values.txt";
+    m_dir = ::testing::TempDir() + "mcu-values-" + std::to_string(getpid());
+    std::filesystem::remove_all(m_dir);
+    m_path = m_dir + "/NandFlash/McuTransfer/values.txt";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override { std::filesystem::remove_all(m_dir); }
   void Write(const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path_).parent_path());
-    std::ofstream(path_) << text;
+    std::filesystem::create_directories(std::filesystem::path(m_path).parent_path());
+    std::ofstream(m_path) << text;
   }
   std::array<LPARAM, kItemCount> All(const McuValues& v) {
     std::array<LPARAM, kItemCount> out{};
     for (UINT i = 0; i < kItemCount; ++i) v.Get(i, &out[i]);
     return out;
   }
-  std::string dir_, path_;
+  std::string m_dir, m_path;
 };
 
 TEST_F(McuValuesFile, MissingFileGivesTheInitialValuesAndASetCreatesIt) {
-  McuValues v(path_);
+  McuValues v(m_path);
   v.Load();
   EXPECT_EQ(All(v), (std::array<LPARAM, kItemCount>{0, 0, 10, 10, 0, 1}));
   ASSERT_TRUE(v.Set(2, -4));
-  McuValues again(path_);
+  McuValues again(m_path);
   again.Load();
   EXPECT_EQ(All(again), (std::array<LPARAM, kItemCount>{0, 0, -4, 10, 0, 1}));
-  EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp")) << "no temporary file left behind";
+  EXPECT_FALSE(std::filesystem::exists(m_path + ".tmp")) << "no temporary file left behind";
 }
 
 TEST_F(McuValuesFile, GarbledLinesLeaveTheirItemAtItsInitialValue) {
   Write("tuner 2\nencoder x\nfm_sens 99999999999\nbogus 5\nam_sens\n  rear   1  \ncontrol_vol 0\n");
-  McuValues v(path_);
+  McuValues v(m_path);
   v.Load();
   EXPECT_EQ(All(v), (std::array<LPARAM, kItemCount>{2, 0, 10, 10, 1, 0}));
 }
 
 TEST_F(McuValuesFile, UnknownItemsAreRefused) {
-  McuValues v(path_);
+  McuValues v(m_path);
   LPARAM x = 0;
   EXPECT_FALSE(v.Get(6, &x));
   EXPECT_FALSE(v.Set(6, 1));
   EXPECT_FALSE(v.Set(0xFFFFFFFFu, 1));
-  EXPECT_FALSE(std::filesystem::exists(path_));
+  EXPECT_FALSE(std::filesystem::exists(m_path));
 }
 
 TEST(McuOptions, ParsesEveryOptionInBothSpellings) {
