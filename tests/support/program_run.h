@@ -12,35 +12,32 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 class ProgramRun {
  public:
-  ProgramRun() {
-    char tmpl[] = "/tmp/funsetup-run-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    root_ = dir_ + "/device";
-  }
+  ProgramRun() : m_temp("funsetup-run"), m_dir(m_temp.str()), m_root(m_dir + "/device") {}
   ~ProgramRun() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
     }
-    std::filesystem::remove_all(dir_);
   }
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
 
   // Starts FUNSETUP_BIN --root <root> with args; its stderr goes to a file.
   bool Start(const std::vector<std::string>& extra, const std::string& display = "") {
-    std::vector<std::string> args{FUNSETUP_BIN, "--root", root_};
+    std::vector<std::string> args{FUNSETUP_BIN, "--root", m_root};
     args.insert(args.end(), extra.begin(), extra.end());
-    pid_ = fork();
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
+    m_pid = fork();
+    if (m_pid < 0) return false;
+    if (m_pid == 0) {
       unsetenv("DBUS_SESSION_BUS_ADDRESS");
       if (display.empty()) unsetenv("DISPLAY");
       else setenv("DISPLAY", display.c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-      FILE* f = freopen((dir_ + "/stderr").c_str(), "w", stderr);
+      setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
+      FILE* f = freopen((m_dir + "/stderr").c_str(), "w", stderr);
       (void)f;
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
@@ -54,21 +51,22 @@ class ProgramRun {
   // The wait status, once the program has ended.
   int Wait() {
     int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
     return status;
   }
 
   std::string Stderr() const {
-    std::ifstream f(dir_ + "/stderr");
+    std::ifstream f(m_dir + "/stderr");
     return {std::istreambuf_iterator<char>(f), {}};
   }
 
-  pid_t Pid() const { return pid_; }
-  const std::string& Dir() const { return dir_; }
-  const std::string& Root() const { return root_; }
+  pid_t Pid() const { return m_pid; }
+  const std::string& Dir() const { return m_dir; }
+  const std::string& Root() const { return m_root; }
 
  private:
-  std::string dir_, root_;
-  pid_t pid_ = -1;
+  TempDir m_temp;
+  std::string m_dir, m_root;
+  pid_t m_pid = -1;
 };
