@@ -52,7 +52,7 @@ TEST_F(CrossProcess, SendReturnsThePeersResultAndPostArrivesInOrder) {
   EXPECT_TRUE(PostMessageW(h, MSG_RDS_CHANGED, 1, RDS_CHANGED_LPARAM));
   ASSERT_TRUE(PumpUntil([&] { return ReadLines(log).size() >= 4; }));
   std::vector<std::string> lines = ReadLines(log);
-  std::string me = " " + bus::UniqueName();
+  const std::string me = std::string(" ").append(bus::UniqueName());
   EXPECT_EQ(lines[0], RecvLine(MSG_MCUSET, 1, 41) + me);
   EXPECT_EQ(lines[1], RecvLine(MSG_MCUSET, 1, -8) + me);
   EXPECT_EQ(lines[2], RecvLine(MSG_MCUSET, 2, 7) + me);
