@@ -90,20 +90,22 @@ std::vector<HWND> BusWindows::WindowsOf(DWORD id) {
   return out;
 }
 
-LRESULT BusWindows::Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+bool BusWindows::Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeoutMs, LRESULT* result) {
+  *result = 0;
   HWND remote = 0;
   std::string dest = DestinationOf(hwnd, &remote);
-  if (dest.empty()) return 0;
+  if (dest.empty()) return false;
   PendingCall c;
-  if (!c.Start(m_bus, NewWindowMessage(m_bus, dest, WindowCall::kSend, remote, msg, wParam, lParam))) return 0;
-  if (!Await(c, Deadline(), true)) {
+  if (!c.Start(m_bus, NewWindowMessage(m_bus, dest, WindowCall::kSend, remote, msg, wParam, lParam))) return false;
+  if (!Await(c, Deadline(timeoutMs), true)) {
     NKDbgPrintfW(u"bus: send 0x%X to %s not answered in %d ms\n", msg, utf::FromUtf8(dest).c_str(),
                  SendTimeoutMs());
-    return 0;
+    return false;
   }
-  int32_t result = 0;
-  if (!c.Ok() || sd_bus_message_read(c.Reply(), "i", &result) < 0) return 0;
-  return result;
+  int32_t value = 0;
+  if (!c.Ok() || sd_bus_message_read(c.Reply(), "i", &value) < 0) return false;
+  *result = value;
+  return true;
 }
 
 BOOL BusWindows::Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

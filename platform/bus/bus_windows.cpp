@@ -101,8 +101,10 @@ BusWindows::~BusWindows() {
   if (m_bus) sd_bus_flush_close_unref(m_bus);
 }
 
-BusWindows::Clock::time_point BusWindows::Deadline() const {
-  return Clock::now() + std::chrono::milliseconds(SendTimeoutMs());
+BusWindows::Clock::time_point BusWindows::Deadline(UINT timeoutMs) const {
+  int ms = SendTimeoutMs();
+  if (timeoutMs > 0 && timeoutMs < static_cast<UINT>(ms)) ms = static_cast<int>(timeoutMs);
+  return Clock::now() + std::chrono::milliseconds(ms);
 }
 
 std::string BusWindows::DestinationOf(HWND hwnd, HWND* remote) const {

@@ -33,7 +33,7 @@ class BusWindows final : public IRemoteWindows {
   HWND Find(const std::u16string& windowName) override;
   bool IsRemote(HWND hwnd) override;
   DWORD OwnerOf(HWND hwnd) override;
-  LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  bool Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeoutMs, LRESULT* result) override;
   BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
   void Broadcast(UINT msg, WPARAM wParam, LPARAM lParam, bool send) override;
   void LocalWindowsChanged() override;
@@ -61,7 +61,8 @@ class BusWindows final : public IRemoteWindows {
 
   explicit BusWindows(sd_bus* b);
   bool Start();
-  Clock::time_point Deadline() const;
+  // Now plus timeoutMs, or plus the bus's bound when timeoutMs is 0 or longer than it.
+  Clock::time_point Deadline(UINT timeoutMs = 0) const;
   // The peer's bus name for a window handle of ours; "" when the window or its process is gone.
   std::string DestinationOf(HWND hwnd, HWND* remote) const;
 

@@ -18,6 +18,10 @@ constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
 constexpr UINT BM_CLICK = 0x00F5;  // the click message: a control clicks itself
+// This platform's own notice, posted (at most one waiting) to every top-level window of the process
+// when another process's top-level windows change: one created, destroyed or retitled, or a process
+// gone from the bus. Lets a program look a window of another process up again.
+constexpr UINT WM_REMOTEWINDOWSCHANGED = 0x03A0;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 

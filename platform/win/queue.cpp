@@ -64,8 +64,24 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (S().m_remote) S().m_remote->Broadcast(msg, wParam, lParam, true);
     return 0;
   }
-  if (Window* w = Find(hwnd)) return CallLocal(*w, 0, msg, wParam, lParam);
-  if (hwnd && S().m_remote && S().m_remote->IsRemote(hwnd)) return S().m_remote->Send(hwnd, msg, wParam, lParam);
+  LRESULT result = 0;
+  SendMessageTimeoutW(hwnd, msg, wParam, lParam, SMTO_NORMAL, 0, &result);
+  return result;
+}
+
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                            LRESULT* result) {
+  (void)flags;
+  LRESULT dummy = 0;
+  LRESULT& out = result ? *result : dummy;
+  out = 0;
+  if (hwnd == HWND_BROADCAST) return 0;  // a broadcast has no one result
+  if (Window* w = Find(hwnd)) {
+    out = CallLocal(*w, 0, msg, wParam, lParam);
+    return TRUE;
+  }
+  if (hwnd && S().m_remote && S().m_remote->IsRemote(hwnd))
+    return S().m_remote->Send(hwnd, msg, wParam, lParam, timeoutMs, &out) ? TRUE : FALSE;
   return 0;
 }
 

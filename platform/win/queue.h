@@ -6,6 +6,14 @@
 #include "platform/win/messages.h"
 
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Flags of SendMessageTimeoutW; this platform honours only the bound.
+inline constexpr UINT SMTO_NORMAL = 0x0000;
+inline constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
+// SendMessageW that tells a handled message from one that was not: nonzero, with the window's
+// result in *result, when it was handled; 0 when the window does not exist, its process has left,
+// or it did not answer within timeoutMs (0: the bus's bound).
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                            LRESULT* result);
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 

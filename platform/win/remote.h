@@ -12,8 +12,9 @@ class IRemoteWindows {
   virtual HWND Find(const std::u16string& windowName) = 0;
   virtual bool IsRemote(HWND hwnd) = 0;
   virtual DWORD OwnerOf(HWND hwnd) = 0;
-  // Waits a bounded time, handling messages sent to this process meanwhile; 0 when not answered.
-  virtual LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+  // Waits at most timeoutMs (0: the bus's bound), handling messages sent to this process meanwhile.
+  // True, with the receiver's result, only when the window handled the message.
+  virtual bool Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeoutMs, LRESULT* result) = 0;
   virtual BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) = 0;
   // To the top-level windows of every other process; a send waits for all of them.
   virtual void Broadcast(UINT msg, WPARAM wParam, LPARAM lParam, bool send) = 0;

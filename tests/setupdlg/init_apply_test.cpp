@@ -114,7 +114,10 @@ class BroadcastProbe : public IRemoteWindows {
   HWND Find(const std::u16string&) override { return 0; }
   bool IsRemote(HWND) override { return false; }
   DWORD OwnerOf(HWND) override { return 0; }
-  LRESULT Send(HWND, UINT, WPARAM, LPARAM) override { return 0; }
+  bool Send(HWND, UINT, WPARAM, LPARAM, UINT, LRESULT* result) override {
+    *result = 0;
+    return false;
+  }
   BOOL Post(HWND, UINT, WPARAM, LPARAM) override { return FALSE; }
   void Broadcast(UINT msg, WPARAM w, LPARAM l, bool) override {
     if (onBroadcast) onBroadcast(msg, w, l);
