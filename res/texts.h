@@ -24,17 +24,24 @@ inline constexpr char16_t kTextExit[] = u"退出";
 inline constexpr char16_t kTextSaved[] = u"设置成功,重启后生效";
 inline constexpr char16_t kTextTunerMatched[] = u"设置成功,重启后生效";
 inline constexpr char16_t kTextTunerFailed[] = u"高频头选择失败";
+inline constexpr char16_t kTextApplying[] = u"正在设置...";
+inline constexpr char16_t kTextSaveFailed[] = u"设置保存失败";
+inline constexpr char16_t kTextSavedMcuSilent[] = u"设置已保存,MCU未响应";
 inline constexpr char16_t kTextFileMissing[] = u"文件缺失,设置失败!";
 inline constexpr char16_t kTextNullExport[] = u"NULL!";
 inline constexpr char16_t kTextNumberFailed[] = u"设置机器编码失败!";
 inline constexpr char16_t kTextNumberSet[] = u"设置机器编码成功!";
 
-// What the setup dialog's status line says after an Apply and after the MCU's tuner report.
+// What the setup dialog's status line says while Apply runs, after it and after the MCU's tuner report.
 struct SetupStatusTexts {
-  const char16_t* saved;
+  const char16_t* saved;  // saved, and every MCU send of the Apply handled
   const char16_t* tunerMatched;
   const char16_t* tunerFailed;
+  const char16_t* applying;
+  const char16_t* saveFailed;
+  const char16_t* mcuSilent;  // saved, but the MCU window was missing or left a send unhandled
 };
-inline constexpr SetupStatusTexts kSetupStatusTexts{kTextSaved, kTextTunerMatched, kTextTunerFailed};
+inline constexpr SetupStatusTexts kSetupStatusTexts{kTextSaved,    kTextTunerMatched, kTextTunerFailed,
+                                                    kTextApplying, kTextSaveFailed,   kTextSavedMcuSilent};
 
 }  // namespace res

@@ -140,6 +140,10 @@ LRESULT CFunSetupDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       }
       for (const Step& s : rule->steps)
         if (s.id) SetCheck(s.id, s.state);
+      // Replies set these boxes without a click, so a click is the user's own choice of items 4 and 5.
+      if (rule->clicked == IDC_VOICE_NORMAL || rule->clicked == IDC_VOICE_FIXED ||
+          rule->clicked == IDC_VOICE_ADJUSTABLE)
+        m_bRearKnown = m_bControlVolKnown = 1;
     } else if (wParam == IDC_MULTI_ANGLE) {
       // A box of its own: a flag that the encoder word carries.
       m_bMultiAngle = m_bMultiAngle ? 0 : 1;

@@ -104,6 +104,7 @@ BEGIN_MESSAGE_MAP(CFunSetupDlg, CDialog)
   ON_BN_CLICKED(IDC_NEXT_PAGE, &CFunSetupDlg::OnNextPage)
   ON_BN_CLICKED(IDC_PREV_PAGE, &CFunSetupDlg::OnPrevPage)
   ON_MESSAGE(MSG_MCUSETRETURN, &CFunSetupDlg::OnMcuReply)
+  ON_MESSAGE(WM_REMOTEWINDOWSCHANGED, &CFunSetupDlg::OnRemoteWindowsChanged)
 END_MESSAGE_MAP()
 
 CFunSetupDlg::CFunSetupDlg(CWnd* parent)

@@ -42,17 +42,34 @@ class CFunSetupDlg : public CDialog {
   // MSG_MCUSETRETURN as it arrives, before we know whether it may count.
   LRESULT OnMcuReply(WPARAM item, LPARAM value);
   void OnMcuSetReturn(WPARAM item, LPARAM value);
+  LRESULT OnRemoteWindowsChanged(WPARAM, LPARAM);
 
-  // Every MSG_MCUSET the dialog sends (the start-up queries are posted) goes through here,
-  // so a test sees what would go out even when no MCU window is there to receive it.
-  virtual LRESULT SendToMcu(WPARAM item, LPARAM value);
+  // Every MSG_MCUSET the dialog sends (the start-up queries are posted) goes through here, so a
+  // test sees what goes out. TRUE only when the MCU window handled it within the bus's bound.
+  virtual BOOL SendToMcu(WPARAM item, LPARAM value);
+
+  // Looks "DVDTransferMSGWND" up again when there is none or its process has left the bus; a
+  // window found anew is printed and queried like the one found at start.
+  void FindMcuWindow();
+  void QueryMcu();
+
+  // Apply's MCU half (mcu_apply.cpp): what to send, read from the boxes before the first send;
+  // the sends under one bound; the status line from the save and the sends.
+  struct McuSend {
+    WPARAM item;
+    LPARAM value;
+  };
+  std::vector<McuSend> PlanMcuSends();
+  BOOL SendPlanned(const std::vector<McuSend>& sends);
+  void ShowApplyResult(BOOL saved, BOOL mcuReached);
+  void JudgeTunerReply(LPARAM value);
 
   // Check state as the rules and Apply read it: ticked only when get-check answers 1.
   bool IsTicked(UINT id);
   void SetCheck(UINT id, int state);
   // WM_COMMAND with the box's number and lParam 0, sent to ourselves: runs its rule like a click.
   void SimulateClick(UINT id);
-  void SendEncoderWord(int encoder);
+  LPARAM EncoderWord(int encoder);
   void ShowNaviVoice();
   void SetStatus(const CString& text);
 
@@ -149,6 +166,19 @@ class CFunSetupDlg : public CDialog {
   CSettingsFile m_Settings;
   std::vector<CButton*> m_arrEncoderChecks;
   std::vector<CButton*> m_arrTunerChecks;
+  // Items 4 and 5 go out only once the MCU reported them since its window was found, or the
+  // user clicked a navigation-voice box: otherwise Apply would overwrite them with defaults.
+  BOOL m_bRearKnown = 0;
+  BOOL m_bControlVolKnown = 0;
+  // While Apply sends, and whether its tuner send still waits for its answer.
+  BOOL m_bApplying = 0;
+  BOOL m_bTunerAsked = 0;
+  LPARAM m_nTunerSent = 0;
+  enum TunerVerdict { kNoVerdict, kTunerMatched, kTunerFailed };
+  TunerVerdict m_nTunerVerdict = kNoVerdict;
+  // How the last Apply ended; a tuner verdict after it may not claim more than this.
+  enum ApplyResult { kNotApplied, kSaveFailed, kMcuSilent, kSavedAndSent };
+  ApplyResult m_nApplyResult = kNotApplied;
   // Where the status line's texts come from; a test may point it at texts of its own.
   const res::SetupStatusTexts* m_pStatusTexts = &res::kSetupStatusTexts;
 

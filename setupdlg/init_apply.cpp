@@ -43,13 +43,7 @@ BOOL CFunSetupDlg::OnInitDialog() {
     ::SendMessageW(child, WM_SETFONT, m_Font.GetSafeHandle(), TRUE);
   }
 
-  if (m_hMcuWnd) {
-    for (size_t i = 0; i <= 6; ++i) {
-      if (i < 6) ::PostMessageW(m_hMcuWnd, MSG_MCUSET, static_cast<WPARAM>(i), MCU_QUERY);
-      if (i < 4) m_arrTunerChecks[i]->SetFont(&m_Font, TRUE);
-      m_arrEncoderChecks[i]->SetFont(&m_Font, TRUE);
-    }
-  }
+  if (m_hMcuWnd) QueryMcu();
 
   LoadOptionChecks(m_Settings, [this](UINT id) { SetCheck(id, BST_CHECKED); });
 
@@ -61,25 +55,16 @@ BOOL CFunSetupDlg::OnInitDialog() {
 }
 
 void CFunSetupDlg::OnApplyButton() {
-  SetStatus(u"");
+  // Shown while the sends wait; the screen repaints meanwhile.
+  SetStatus(m_pStatusTexts->applying);
   m_bWaitReply = 1;
 
-  for (size_t i = 0; i < 4; ++i) {
-    if (m_arrEncoderChecks[i]->GetCheck() == BST_CHECKED) SendEncoderWord(static_cast<int>(i));
-    if (i < m_arrTunerChecks.size() && m_arrTunerChecks[i]->GetCheck() == BST_CHECKED)
-      SendToMcu(MCU_ITEM_TUNER, static_cast<LPARAM>(i));
-  }
-
-  // "Adjustable" is the case where neither of the other two is ticked.
-  m_bRear = IsTicked(IDC_VOICE_NORMAL) ? 0 : 1;
-  m_bControlVol = IsTicked(IDC_VOICE_FIXED) ? 0 : 1;
-  NKDbgPrintfW(u"m_bRear = %d,m_bControlVol = %d\n", m_bRear, m_bControlVol);
-  SendToMcu(MCU_ITEM_REAR, m_bRear);
-  SendToMcu(MCU_ITEM_CONTROL_VOL, m_bControlVol);
+  FindMcuWindow();
+  BOOL mcuReached = SendPlanned(PlanMcuSends());
 
   // The RDS broadcast goes out as soon as byte 62 is in the record, before the save.
   SaveOptionChecks([this](UINT id) { return IsTicked(id); }, m_Settings,
                    [](BYTE rds) { ::PostMessageW(HWND_BROADCAST, MSG_RDS_CHANGED, rds, RDS_CHANGED_LPARAM); });
 
-  if (m_Settings.Save()) SetStatus(m_pStatusTexts->saved);
+  ShowApplyResult(m_Settings.Save(), mcuReached);
 }

@@ -36,8 +36,33 @@ constexpr NaviVoiceView kFixed{IDC_VOICE_FIXED, {IDC_VOICE_NORMAL, IDC_VOICE_ADJ
 
 }  // namespace
 
-LRESULT CFunSetupDlg::SendToMcu(WPARAM item, LPARAM value) {
-  return ::SendMessageW(m_hMcuWnd, MSG_MCUSET, item, value);
+BOOL CFunSetupDlg::SendToMcu(WPARAM item, LPARAM value) {
+  LRESULT result = 0;
+  return ::SendMessageTimeoutW(m_hMcuWnd, MSG_MCUSET, item, value, SMTO_NORMAL, 0, &result) ? TRUE : FALSE;
+}
+
+void CFunSetupDlg::FindMcuWindow() {
+  if (m_hMcuWnd && ::IsWindow(m_hMcuWnd)) return;
+  m_hMcuWnd = ::FindWindowW(nullptr, MCU_WINDOW_NAME);
+  if (!m_hMcuWnd) return;
+  NKDbgPrintfW(u"m_hMcuWnd  =%d\n", static_cast<int>(m_hMcuWnd));
+  QueryMcu();
+}
+
+void CFunSetupDlg::QueryMcu() {
+  // What the boxes showed came from another window, or from nobody.
+  m_bRearKnown = 0;
+  m_bControlVolKnown = 0;
+  for (size_t i = 0; i <= 6; ++i) {
+    if (i < 6) ::PostMessageW(m_hMcuWnd, MSG_MCUSET, static_cast<WPARAM>(i), MCU_QUERY);
+    if (i < 4) m_arrTunerChecks[i]->SetFont(&m_Font, TRUE);
+    m_arrEncoderChecks[i]->SetFont(&m_Font, TRUE);
+  }
+}
+
+LRESULT CFunSetupDlg::OnRemoteWindowsChanged(WPARAM, LPARAM) {
+  FindMcuWindow();
+  return 0;
 }
 
 void CFunSetupDlg::StepSensitivity(UINT button) {
@@ -47,7 +72,7 @@ void CFunSetupDlg::StepSensitivity(UINT button) {
     if (b.button == button) SendToMcu(b.item, Stepped(this->*b.value, b.delta));
 }
 
-void CFunSetupDlg::SendEncoderWord(int encoder) {
+LPARAM CFunSetupDlg::EncoderWord(int encoder) {
   LPARAM word = encoder;
   if (IsTicked(IDC_LINES_DIFFER)) word += BMQ_LINES_DIFFER;
   if (IsTicked(IDC_MULTI_ANGLE)) word += BMQ_MULTI_ANGLE;
@@ -56,7 +81,7 @@ void CFunSetupDlg::SendEncoderWord(int encoder) {
     word += BMQ_NAVI_KEY;
   }
   NKDbgPrintfW(u"MSG_MCUSETRETURN  %d\n", word);
-  SendToMcu(MCU_ITEM_PANEL_KEYS, word);
+  return word;
 }
 
 LRESULT CFunSetupDlg::OnMcuReply(WPARAM item, LPARAM value) {
@@ -79,11 +104,7 @@ void CFunSetupDlg::OnMcuSetReturn(WPARAM item, LPARAM value) {
   NKDbgPrintfW(u"MSG_MCUSETRETURN  %d,%d\n", static_cast<int>(item), value);
   switch (item) {
     case MCU_ITEM_TUNER: {
-      if (m_bWaitReply == 1) {
-        bool matches = value >= 0 && static_cast<size_t>(value) < m_arrTunerChecks.size() &&
-                       m_arrTunerChecks[static_cast<size_t>(value)]->GetCheck() == BST_CHECKED;
-        SetStatus(matches ? m_pStatusTexts->tunerMatched : m_pStatusTexts->tunerFailed);
-      }
+      JudgeTunerReply(value);
       if (value >= 0 && value <= 2) SimulateClick(IDC_FIRST_TUNER + static_cast<UINT>(value));
       else if (value == 3) SimulateClick(IDC_TUNER_SANYO);
       break;
@@ -111,6 +132,7 @@ void CFunSetupDlg::OnMcuSetReturn(WPARAM item, LPARAM value) {
     case MCU_ITEM_REAR:
     case MCU_ITEM_CONTROL_VOL:
       (item == MCU_ITEM_REAR ? m_bRear : m_bControlVol) = value;
+      (item == MCU_ITEM_REAR ? m_bRearKnown : m_bControlVolKnown) = 1;
       ShowNaviVoice();
       break;
     default:

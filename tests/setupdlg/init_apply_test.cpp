@@ -33,7 +33,7 @@ TEST_F(InitAndApply, WithoutMcuNothingIsQueriedAndApplyStillSaves) {
     EXPECT_EQ(d.m_hMcuWnd, 0u);
     d.Click(IDC_USB_ON);
     d.Click(IDC_APPLY);
-    EXPECT_EQ(d.Text(IDC_STATUS), u"设置成功,重启后生效");
+    EXPECT_EQ(d.Text(IDC_STATUS), u"设置已保存,MCU未响应");
   });
   EXPECT_TRUE(DebugContains(u"m_hMcuWnd  =0\n"));
   auto saved = ReadFile(SettingsPath());
@@ -60,7 +60,10 @@ TEST_P(ApplyOrder, McuItemsGoOutInPassOrder) {
   Run(dlg, [&](TestDlg& d) {
     d.Pump();
     m_mcu.clear();
-    for (UINT id : c.ticked) d.Tick(id, true);
+    // The MCU has reported items 4 and 5 (adjustable), so Apply sends them.
+    ::SendMessageW(d.m_hWnd, MSG_MCUSETRETURN, MCU_ITEM_REAR, 1);
+    ::SendMessageW(d.m_hWnd, MSG_MCUSETRETURN, MCU_ITEM_CONTROL_VOL, 1);
+    for (UINT id : c.ticked) d.Click(id);
     d.Click(IDC_APPLY);
     EXPECT_EQ(d.m_bWaitReply, 1);
   });
@@ -82,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ApplyCase{"direction encoder with auto-detect",
                                 {IDC_ENCODER_DIRECTION, IDC_TUNER_AUTO},
                                 {{S, 0, 0}, {S, 1, 2}, {S, 4, 1}, {S, 5, 1}}},
-                      ApplyCase{"nothing reported yet", {}, {{S, 4, 1}, {S, 5, 1}}},
+                      ApplyCase{"no encoder or tuner reported", {}, {{S, 4, 1}, {S, 5, 1}}},
                       ApplyCase{"conventional voice", {IDC_VOICE_NORMAL}, {{S, 4, 0}, {S, 5, 1}}},
                       ApplyCase{"volume fixed", {IDC_VOICE_FIXED}, {{S, 4, 1}, {S, 5, 0}}},
                       ApplyCase{"volume adjustable", {IDC_VOICE_ADJUSTABLE}, {{S, 4, 1}, {S, 5, 1}}}),
@@ -158,7 +161,8 @@ TEST_F(InitAndApply, RdsNoticeGoesOutAfterByte62AndBeforeTheTvGroupAndTheSave) {
         std::filesystem::create_directory(SettingsPath());
       }
       d.Click(IDC_APPLY);
-      EXPECT_EQ(d.Text(IDC_STATUS), saveFails ? u"" : u"设置成功,重启后生效");
+      // The probe finds no MCU window.
+      EXPECT_EQ(d.Text(IDC_STATUS), saveFails ? u"设置保存失败" : u"设置已保存,MCU未响应");
       EXPECT_EQ(dlg.m_Settings.Record()[26], 1);
       EXPECT_EQ(dlg.m_Settings.Record()[37], 0);
     });

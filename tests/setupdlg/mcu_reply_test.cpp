@@ -38,6 +38,7 @@ TEST_F(McuReplies, EncoderWordClicksItsBoxes) {
 
 TEST_F(McuReplies, TunerReportsClickAndJudgeOnlyAfterApply) {
   const std::initializer_list<UINT> tuners{IDC_TUNER_AUTO, IDC_TUNER_7541, IDC_TUNER_7540, IDC_TUNER_SANYO};
+  CreateRecordingMcu();
   TestDlg dlg;
   Run(dlg, [&](TestDlg& d) {
     Reply(d, MCU_ITEM_TUNER, 3);
@@ -65,6 +66,7 @@ TEST_F(McuReplies, TunerReportsClickAndJudgeOnlyAfterApply) {
 }
 
 TEST_F(McuReplies, AnyReplyEndsTheWaitForTheTunerVerdict) {
+  CreateRecordingMcu();
   TestDlg dlg;
   Run(dlg, [&](TestDlg& d) {
     d.Click(IDC_TUNER_7541);
@@ -108,18 +110,21 @@ TEST_F(McuReplies, SensitivityButtonsSendNothingWithoutTheMcu) {
   Run(dlg, [&](TestDlg& d) {
     for (UINT id : {IDC_FM_PLUS, IDC_FM_MINUS, IDC_AM_PLUS, IDC_AM_MINUS}) d.Click(id);
     EXPECT_EQ(d.sentToMcu, std::vector<McuMessage>{});
-    // Apply has no such check: its items still go out (to no window), so the list above
-    // would have shown the buttons' sends too.
-    d.Click(IDC_APPLY);
-    EXPECT_EQ(d.sentToMcu,
-              (std::vector<McuMessage>{{MSG_MCUSET, MCU_ITEM_REAR, 1}, {MSG_MCUSET, MCU_ITEM_CONTROL_VOL, 1}}));
+    // Once the window appears the same clicks do go out, so the list above would have shown them.
+    HWND mcu = CreateRecordingMcu();
+    ::SendMessageW(d.m_hWnd, WM_REMOTEWINDOWSCHANGED, 0, 0);
+    ASSERT_EQ(d.m_hMcuWnd, mcu);
+    d.Click(IDC_FM_PLUS);
+    EXPECT_EQ(d.sentToMcu, (std::vector<McuMessage>{{MSG_MCUSET, MCU_ITEM_FM_SENS, 1}}));
   });
 }
 
 // On the unit the save's success text and the tuner verdict read the same; distinct
 // stand-ins show which event wrote the status line.
 TEST_F(McuReplies, StatusLineTellsTheSaveFromTheTunerVerdict) {
-  const res::SetupStatusTexts texts{u"saved", u"tuner matched", u"tuner failed"};
+  const res::SetupStatusTexts texts{u"saved", u"tuner matched", u"tuner failed", u"applying", u"save failed",
+                                    u"mcu silent"};
+  CreateRecordingMcu();
   TestDlg dlg;
   dlg.m_pStatusTexts = &texts;
   Run(dlg, [&](TestDlg& d) {
@@ -132,9 +137,14 @@ TEST_F(McuReplies, StatusLineTellsTheSaveFromTheTunerVerdict) {
     Reply(d, MCU_ITEM_TUNER, 2);
     EXPECT_EQ(d.Text(IDC_STATUS), u"tuner failed");
   });
-  // What the unit shows for the first two.
-  EXPECT_EQ(std::u16string(res::kSetupStatusTexts.saved), u"设置成功,重启后生效");
-  EXPECT_EQ(std::u16string(res::kSetupStatusTexts.tunerMatched), u"设置成功,重启后生效");
+  // What the unit shows.
+  const res::SetupStatusTexts& unit = res::kSetupStatusTexts;
+  EXPECT_EQ(std::u16string(unit.saved), u"设置成功,重启后生效");
+  EXPECT_EQ(std::u16string(unit.tunerMatched), u"设置成功,重启后生效");
+  EXPECT_EQ(std::u16string(unit.tunerFailed), u"高频头选择失败");
+  EXPECT_EQ(std::u16string(unit.applying), u"正在设置...");
+  EXPECT_EQ(std::u16string(unit.saveFailed), u"设置保存失败");
+  EXPECT_EQ(std::u16string(unit.mcuSilent), u"设置已保存,MCU未响应");
 }
 
 TEST_F(McuReplies, NavigationVoiceFollowsBothFlags) {

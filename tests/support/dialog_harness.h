@@ -67,7 +67,7 @@ class TestDlg : public CFunSetupDlg {
     m_exited = true;
     CFunSetupDlg::OnOK();
   }
-  LRESULT SendToMcu(WPARAM item, LPARAM value) override {
+  BOOL SendToMcu(WPARAM item, LPARAM value) override {
     sentToMcu.push_back({MSG_MCUSET, item, value});
     return CFunSetupDlg::SendToMcu(item, value);
   }
