@@ -83,11 +83,44 @@ std::vector<HWND> BusWindows::WindowsOf(DWORD id) {
   PendingCall c;
   if (!c.Start(m_bus, NewListWindows(m_bus, m_peers.NameOf(id)))) return out;
   Await(c, Deadline(), false);
-  ReadWindowList(c.Reply(), [&](HWND h, const char*) {
-    out.push_back(m_peers.LocalHandle(id, h));
-    return true;
-  });
+  std::vector<HWND> remotes;
+  if (ReadWindowList(c.Reply(), [&](HWND h, const char*) {
+        remotes.push_back(h);
+        out.push_back(m_peers.LocalHandle(id, h));
+        return true;
+      }))
+    m_peers.Listed(id, remotes);
   return out;
+}
+
+void BusWindows::StartListing(DWORD peer) {
+  if (m_broken || m_peers.IsGone(peer)) return;
+  auto c = std::make_unique<PendingCall>();
+  uint64_t boundUs = static_cast<uint64_t>(SendTimeoutMs()) * 1000u;
+  if (c->Start(m_bus, NewListWindows(m_bus, m_peers.NameOf(peer)), boundUs))
+    m_listings.emplace_back(peer, std::move(c));
+}
+
+void BusWindows::CollectListings() {
+  bool any = false;
+  for (auto it = m_listings.begin(); it != m_listings.end();) {
+    if (!it->second->Done()) {
+      ++it;
+      continue;
+    }
+    DWORD peer = it->first;
+    std::vector<HWND> remotes;
+    if (ReadWindowList(it->second->Reply(), [&](HWND h, const char*) {
+          remotes.push_back(h);
+          m_peers.LocalHandle(peer, h);
+          return true;
+        }))
+      m_peers.Listed(peer, remotes);
+    it = m_listings.erase(it);
+    any = true;
+  }
+  // Posted once the table is current, so a window that looks again sees the change.
+  if (any) PostRemoteWindowsChanged();
 }
 
 bool BusWindows::Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeoutMs, LRESULT* result) {
@@ -99,7 +132,7 @@ bool BusWindows::Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT ti
   if (!c.Start(m_bus, NewWindowMessage(m_bus, dest, WindowCall::kSend, remote, msg, wParam, lParam))) return false;
   if (!Await(c, Deadline(timeoutMs), true)) {
     NKDbgPrintfW(u"bus: send 0x%X to %s not answered in %d ms\n", msg, utf::FromUtf8(dest).c_str(),
-                 SendTimeoutMs());
+                 BoundMs(timeoutMs));
     return false;
   }
   int32_t value = 0;

@@ -20,8 +20,28 @@ bool BusWindows::Drain() {
       Broken(r);
       return false;
     }
-    if (r == 0) return true;
+    if (r == 0) {
+      CollectListings();
+      return true;
+    }
   }
+}
+
+void BusWindows::WaitOnBus(Clock::time_point deadline) {
+  int events = sd_bus_get_events(m_bus);
+  if (events < 0) {
+    Broken(events);
+    return;
+  }
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  // sd-bus's own deadline (a call's timeout) is CLOCK_MONOTONIC, as steady_clock is.
+  uint64_t until = UINT64_MAX;
+  if (sd_bus_get_timeout(m_bus, &until) >= 0 && until != UINT64_MAX) {
+    auto nowUs = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+    auto busLeft = until > static_cast<uint64_t>(nowUs) ? (until - static_cast<uint64_t>(nowUs) + 999) / 1000 : 0;
+    left = std::min<long long>(left, static_cast<long long>(busLeft));
+  }
+  WaitWhileBlocked(m_busFd, static_cast<short>(events), static_cast<int>(std::max<long long>(left, 0)));
 }
 
 void BusWindows::Broken(int error) {
@@ -31,6 +51,9 @@ void BusWindows::Broken(int error) {
   // A hung-up socket stays readable; leaving it in the loop would spin.
   if (m_busFd >= 0) RemoveWaitSource(m_busFd);
   m_busFd = -1;
+  m_listings.clear();
+  // Every other process's windows are out of reach now.
+  PostRemoteWindowsChanged();
 }
 
 void BusWindows::RunDeferred() {
@@ -75,14 +98,8 @@ bool BusWindows::WaitFor(const std::function<bool()>& done, Clock::time_point de
       ok = true;
       break;
     }
-    auto now = Clock::now();
-    if (now >= deadline) break;
-    auto us = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
-    int r = sd_bus_wait(m_bus, static_cast<uint64_t>(us));
-    if (r < 0 && r != -EINTR) {
-      Broken(r);
-      break;
-    }
+    if (Clock::now() >= deadline) break;
+    WaitOnBus(deadline);
   }
   // What was read here but not run must still reach the loop, whose socket may now look idle.
   if (!m_pending.empty() || !m_changed.empty()) Kick();

@@ -101,23 +101,23 @@ BusWindows::~BusWindows() {
   if (m_bus) sd_bus_flush_close_unref(m_bus);
 }
 
-BusWindows::Clock::time_point BusWindows::Deadline(UINT timeoutMs) const {
+int BusWindows::BoundMs(UINT timeoutMs) const {
   int ms = SendTimeoutMs();
-  if (timeoutMs > 0 && timeoutMs < static_cast<UINT>(ms)) ms = static_cast<int>(timeoutMs);
-  return Clock::now() + std::chrono::milliseconds(ms);
+  return timeoutMs > 0 && timeoutMs < static_cast<UINT>(ms) ? static_cast<int>(timeoutMs) : ms;
+}
+
+BusWindows::Clock::time_point BusWindows::Deadline(UINT timeoutMs) const {
+  return Clock::now() + std::chrono::milliseconds(BoundMs(timeoutMs));
 }
 
 std::string BusWindows::DestinationOf(HWND hwnd, HWND* remote) const {
+  if (m_broken || !m_peers.IsLive(hwnd)) return {};
   const PeerTable::RemoteWindow* w = m_peers.Lookup(hwnd);
-  if (!w || m_peers.IsGone(w->peer) || m_broken) return {};
   *remote = w->remote;
   return m_peers.NameOf(w->peer);
 }
 
-bool BusWindows::IsRemote(HWND hwnd) {
-  const PeerTable::RemoteWindow* w = m_peers.Lookup(hwnd);
-  return w && !m_peers.IsGone(w->peer);
-}
+bool BusWindows::IsRemote(HWND hwnd) { return !m_broken && m_peers.IsLive(hwnd); }
 
 DWORD BusWindows::OwnerOf(HWND hwnd) {
   const PeerTable::RemoteWindow* w = m_peers.Lookup(hwnd);

@@ -61,14 +61,20 @@ class BusWindows final : public IRemoteWindows {
 
   explicit BusWindows(sd_bus* b);
   bool Start();
-  // Now plus timeoutMs, or plus the bus's bound when timeoutMs is 0 or longer than it.
+  // timeoutMs, or the bus's bound when timeoutMs is 0 or longer than it.
+  int BoundMs(UINT timeoutMs) const;
+  // Now plus BoundMs(timeoutMs).
   Clock::time_point Deadline(UINT timeoutMs = 0) const;
   // The peer's bus name for a window handle of ours; "" when the window or its process is gone.
   std::string DestinationOf(HWND hwnd, HWND* remote) const;
 
   // bus_pump.cpp
-  // Reads everything the connection has; false once the connection is lost.
+  // Reads everything the connection has and applies the window listings that came in; false once
+  // the connection is lost.
   bool Drain();
+  // Waits for the connection until the deadline or sd-bus's own next timeout, beside what the
+  // window system watches while a send is blocked.
+  void WaitOnBus(Clock::time_point deadline);
   // Runs the recorded sent messages and window-change reports.
   void RunDeferred();
   void OnReadable();
@@ -88,6 +94,10 @@ class BusWindows final : public IRemoteWindows {
   static int OnWindowsChanged(sd_bus_message* m, void* self, sd_bus_error* error);
 
   // bus_outgoing.cpp
+  // Lists peer's windows again in the background; when the answer comes, windows it leaves out are
+  // gone and this process's windows hear of the change.
+  void StartListing(DWORD peer);
+  void CollectListings();
   std::vector<std::string> PeerBusNames(Clock::time_point deadline);
   // One call to each destination, all in flight at once; those that could not be sent are left out.
   Calls CallEach(const std::vector<std::string>& dests, const std::function<Message(const std::string&)>& build);
@@ -106,6 +116,7 @@ class BusWindows final : public IRemoteWindows {
   PeerTable m_peers;
   std::deque<Incoming> m_pending;
   std::deque<DWORD> m_changed;
+  std::vector<std::pair<DWORD, std::unique_ptr<PendingCall>>> m_listings;
   std::function<void(DWORD)> m_changedHook;
 };
 

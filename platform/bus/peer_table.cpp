@@ -1,5 +1,7 @@
 #include "platform/bus/peer_table.h"
 
+#include <algorithm>
+
 namespace bus {
 
 DWORD PeerTable::IdOf(const std::string& uniqueName) {
@@ -28,11 +30,24 @@ bool PeerTable::IsGone(DWORD id) const {
 HWND PeerTable::LocalHandle(DWORD peer, HWND remote) {
   auto key = std::make_pair(peer, remote);
   auto it = m_handles.find(key);
-  if (it != m_handles.end()) return it->second;
+  if (it != m_handles.end()) {
+    m_windows[it->second].gone = false;
+    return it->second;
+  }
   HWND h = m_next++;
   m_handles.emplace(key, h);
-  m_windows.emplace(h, RemoteWindow{peer, remote});
+  m_windows.emplace(h, RemoteWindow{peer, remote, false});
   return h;
+}
+
+void PeerTable::Listed(DWORD peer, const std::vector<HWND>& remotes) {
+  for (auto& [local, w] : m_windows)
+    if (w.peer == peer) w.gone = std::find(remotes.begin(), remotes.end(), w.remote) == remotes.end();
+}
+
+bool PeerTable::IsLive(HWND local) const {
+  const RemoteWindow* w = Lookup(local);
+  return w && !w->gone && !IsGone(w->peer);
 }
 
 const PeerTable::RemoteWindow* PeerTable::Lookup(HWND local) const {

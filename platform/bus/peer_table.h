@@ -20,6 +20,7 @@ class PeerTable {
   struct RemoteWindow {
     DWORD peer = 0;
     HWND remote = 0;  // the handle in its own process
+    bool gone = false;  // missing from its process's last full listing
   };
 
   // The id of a unique name, assigned on first sight; ids start at 1 and are never reused.
@@ -29,10 +30,15 @@ class PeerTable {
   void MarkGone(const std::string& uniqueName);
   bool IsGone(DWORD id) const;
 
-  // The same remote window always gets the same local handle.
+  // The same remote window always gets the same local handle. Handles come from listings, so the
+  // window counts as there.
   HWND LocalHandle(DWORD peer, HWND remote);
+  // A full listing of peer's windows: every window of it that the listing leaves out is gone.
+  void Listed(DWORD peer, const std::vector<HWND>& remotes);
   // nullptr for a handle that is not one of ours.
   const RemoteWindow* Lookup(HWND local) const;
+  // One of ours whose process is on the bus and whose window was in its last listing.
+  bool IsLive(HWND local) const;
 
  private:
   struct Peer {

@@ -7,8 +7,8 @@ PendingCall::~PendingCall() {
   sd_bus_message_unref(m_reply);
 }
 
-bool PendingCall::Start(sd_bus* bus, const Message& call) {
-  return call && sd_bus_call_async(bus, &m_slot, call.get(), &PendingCall::OnReply, this, 0) >= 0;
+bool PendingCall::Start(sd_bus* bus, const Message& call, uint64_t timeoutUs) {
+  return call && sd_bus_call_async(bus, &m_slot, call.get(), &PendingCall::OnReply, this, timeoutUs) >= 0;
 }
 
 int PendingCall::OnReply(sd_bus_message* m, void* self, sd_bus_error*) {

@@ -15,8 +15,9 @@ class PendingCall {
   PendingCall& operator=(const PendingCall&) = delete;
   ~PendingCall();
 
-  // Sends the call; false when it is null or cannot be sent.
-  bool Start(sd_bus* bus, const Message& call);
+  // Sends the call; false when it is null or cannot be sent. timeoutUs 0: sd-bus's default; past
+  // it, sd-bus answers the call with an error itself.
+  bool Start(sd_bus* bus, const Message& call, uint64_t timeoutUs = 0);
   bool Done() const { return m_reply != nullptr; }
   // Answered with a method return, not an error.
   bool Ok() const { return m_reply && !sd_bus_message_is_method_error(m_reply, nullptr); }

@@ -1,5 +1,6 @@
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -32,20 +33,28 @@ void Enqueue(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD source) {
   S().m_queue.push_back(MSG{hwnd, msg, wParam, lParam, source});
 }
 
-// Runs the callbacks of ready wait sources; timeoutMs -1 blocks until one is ready.
-void WaitOnSources(int timeoutMs) {
+using Sources = std::map<int, std::function<void()>>;
+
+// Waits for one of the sources (and fd, when it is not -1) and runs the callbacks of the ready
+// sources; timeoutMs -1 blocks until one is ready. Returns fd's revents.
+short PollSources(Sources& sources, int fd, short events, int timeoutMs) {
   std::vector<pollfd> fds;
-  for (const auto& [fd, cb] : S().m_waitSources) fds.push_back(pollfd{fd, POLLIN, 0});
+  if (fd >= 0) fds.push_back(pollfd{fd, events, 0});
+  for (const auto& [sourceFd, cb] : sources) fds.push_back(pollfd{sourceFd, POLLIN, 0});
   int n = poll(fds.data(), fds.size(), timeoutMs);
-  if (n <= 0) return;  // EINTR or timeout: the caller looks at the queue again
-  for (const pollfd& p : fds) {
-    if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    auto it = S().m_waitSources.find(p.fd);
-    if (it == S().m_waitSources.end()) continue;  // removed by an earlier callback
+  if (n <= 0) return 0;  // EINTR or timeout: the caller looks at the queue again
+  size_t first = fd >= 0 ? 1 : 0;
+  for (size_t i = first; i < fds.size(); ++i) {
+    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    auto it = sources.find(fds[i].fd);
+    if (it == sources.end()) continue;  // removed by an earlier callback
     std::function<void()> cb = it->second;
     cb();
   }
+  return first ? fds[0].revents : 0;
 }
+
+void WaitOnSources(int timeoutMs) { PollSources(S().m_waitSources, -1, 0, timeoutMs); }
 
 bool PopQueued(MSG* msg) {
   if (S().m_queue.empty()) return false;
@@ -158,6 +167,28 @@ void DeliverPostedMessage(DWORD source, HWND hwnd, UINT msg, WPARAM wParam, LPAR
   if (Find(hwnd)) Enqueue(hwnd, msg, wParam, lParam, source);
 }
 
+void PostRemoteWindowsChanged() {
+  // One waiting notice says all a window needs: look again.
+  for (HWND h : S().m_topLevel) {
+    bool waiting = std::any_of(S().m_queue.begin(), S().m_queue.end(),
+                               [h](const MSG& m) { return m.hwnd == h && m.message == WM_REMOTEWINDOWSCHANGED; });
+    if (!waiting) Enqueue(h, WM_REMOTEWINDOWSCHANGED, 0, 0, 0);
+  }
+}
+
+short WaitWhileBlocked(int fd, short events, int timeoutMs) {
+  if (S().m_blockedHook) {
+    std::function<void()> hook = S().m_blockedHook;
+    hook();
+  }
+  return PollSources(S().m_blockedSources, fd, events, timeoutMs);
+}
+
 void AddWaitSource(int fd, std::function<void()> onReadable) { S().m_waitSources[fd] = std::move(onReadable); }
 void RemoveWaitSource(int fd) { S().m_waitSources.erase(fd); }
 void SetIdleHook(std::function<void()> hook) { S().m_idleHook = std::move(hook); }
+void SetBlockedHook(std::function<void()> hook) { S().m_blockedHook = std::move(hook); }
+void AddBlockedWaitSource(int fd, std::function<void()> onReadable) {
+  S().m_blockedSources[fd] = std::move(onReadable);
+}
+void RemoveBlockedWaitSource(int fd) { S().m_blockedSources.erase(fd); }

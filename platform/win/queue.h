@@ -33,3 +33,10 @@ int WatchStopSignals();
 void UnwatchStopSignals(int fd);
 // Runs whenever the loop is about to block with an empty queue (the screen paints here).
 void SetIdleHook(std::function<void()> hook);
+// While a send to another process waits for its answer, the loop's own wait sources are not
+// watched (their callbacks could dispatch input inside the send). The blocked hook runs before
+// each wait instead, and the blocked wait sources are watched beside the bus: the screen paints
+// and handles expose events there, and leaves input for the loop.
+void SetBlockedHook(std::function<void()> hook);
+void AddBlockedWaitSource(int fd, std::function<void()> onReadable);
+void RemoveBlockedWaitSource(int fd);

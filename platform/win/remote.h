@@ -27,3 +27,9 @@ IRemoteWindows* GetRemoteWindows();
 // Entry points for the bus: a message from another process to one of ours.
 LRESULT DeliverSentMessage(DWORD source, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void DeliverPostedMessage(DWORD source, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Queues WM_REMOTEWINDOWSCHANGED for every top-level window that has none waiting yet.
+void PostRemoteWindowsChanged();
+// The wait of a send that is blocked on another process: runs the blocked hook, then waits up to
+// timeoutMs (-1: unbounded) for events on fd and the blocked wait sources, running the ready
+// sources' callbacks. Returns fd's revents, 0 on a timeout or when only a source was ready.
+short WaitWhileBlocked(int fd, short events, int timeoutMs);

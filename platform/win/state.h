@@ -48,6 +48,8 @@ struct State {
   std::function<void()> m_idleHook;
   std::function<void(HWND)> m_changeListener;
   std::map<int, std::function<void()>> m_waitSources;
+  std::function<void()> m_blockedHook;
+  std::map<int, std::function<void()>> m_blockedSources;
   bool m_quitPosted = false;
   int m_quitCode = 0;
   int m_screenWidth = 800, m_screenHeight = 480;

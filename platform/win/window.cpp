@@ -223,6 +223,8 @@ void ResetWindowSystem() {
   S().m_idleHook = nullptr;
   S().m_changeListener = nullptr;
   S().m_waitSources.clear();
+  S().m_blockedHook = nullptr;
+  S().m_blockedSources.clear();
   S().m_quitPosted = false;
   S().m_currentSource = 0;
   S().m_screenWidth = 800;

@@ -210,6 +210,11 @@ TEST_F(CrossProcess, LostBusLeavesOnlyLocalWindows) {
   EXPECT_EQ(FindWindowW(nullptr, u"Mine"), mine);
   SendMessageW(HWND_BROADCAST, MSG_SETUP_STARTED, SETUP_STARTED_WPARAM, SETUP_STARTED_LPARAM);
   EXPECT_LT(ElapsedMs(t), kBoundMs / 3);
+  EXPECT_FALSE(IsWindow(h));
+  MSG notice;
+  ASSERT_TRUE(PeekMessageW(&notice));
+  EXPECT_EQ(notice.message, WM_REMOTEWINDOWSCHANGED) << "every other process's windows went with the bus";
+  EXPECT_FALSE(PeekMessageW(&notice));
 
   // The lost socket is out of the loop: waiting for the next message sleeps instead of spinning.
   int idleRounds = 0;

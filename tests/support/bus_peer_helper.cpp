@@ -1,10 +1,14 @@
 // A small peer for the bus tests: owns a window, logs what it gets, answers sends
-// with lParam + 1, and can hang, die inside a handler, or act as a third process
-// that sends and posts to another process's window.
+// with lParam + 1, and can hang, die inside a handler, change its windows when told,
+// or act as a third process that sends and posts to another process's window.
 //
 //   bus_peer_helper [--title NAME] [--log FILE] [--hang | --die-after-ms N]
+//                   [--on W create NAME | --on W retitle NAME | --on W destroy]...
 //                   [--send NAME MSG W L]... [--post NAME MSG W L]...
 //                   [--raw-send NAME HWND MSG W L]... [--exit]
+//
+// --on: when MSG_MCUSET with wParam W reaches its window (sent or posted), it creates another
+// top-level window, retitles its own, or destroys its own.
 #include <signal.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
@@ -31,9 +35,29 @@ struct Action {
 
 unsigned long Number(const char* s) { return std::strtoul(s, nullptr, 0); }
 
+struct Trigger {
+  WPARAM item;
+  std::string what, title;
+};
+
 std::FILE* gLog = nullptr;
 bool gHang = false;
 int gDieAfterMs = -1;
+std::vector<Trigger> gTriggers;
+
+LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+void RunTriggers(HWND hwnd, WPARAM item) {
+  for (const Trigger& t : gTriggers) {
+    if (t.item != item) continue;
+    if (t.what == "create")
+      CreateWindowExW(WindowKind::Generic, WS_POPUP, 0, utf::FromUtf8(t.title), 0, 0, 0, 0, 0, 0, Proc);
+    else if (t.what == "retitle")
+      SetWindowTextW(hwnd, utf::FromUtf8(t.title));
+    else if (t.what == "destroy")
+      DestroyWindow(hwnd);
+  }
+}
 
 LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (DWORD source = GetMessageSource(); source && gLog) {
@@ -46,6 +70,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       _exit(0);
     }
     while (gHang) pause();
+    RunTriggers(hwnd, wParam);
     return lParam + 1;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -76,6 +101,15 @@ int main(int argc, char** argv) {
     else if (a == "--hang") gHang = true;
     else if (a == "--die-after-ms" && need(1)) gDieAfterMs = static_cast<int>(Number(argv[++i]));
     else if (a == "--exit") exitAfter = true;
+    else if (a == "--on" && need(2)) {
+      Trigger t{static_cast<WPARAM>(Number(argv[i + 1])), argv[i + 2], ""};
+      i += 2;
+      if (t.what == "create" || t.what == "retitle") {
+        if (!need(1)) return 2;
+        t.title = argv[++i];
+      }
+      gTriggers.push_back(t);
+    }
     else if ((a == "--send" || a == "--post") && need(4)) {
       Action act{a, argv[i + 1], {Number(argv[i + 2]), Number(argv[i + 3]), Number(argv[i + 4])}};
       actions.push_back(act);
