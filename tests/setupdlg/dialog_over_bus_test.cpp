@@ -22,6 +22,9 @@ using bustest::ReadLines;
 using bustest::RecvLine;
 
 constexpr char16_t kSaved[] = u"设置成功,重启后生效";
+constexpr char16_t kMcuSilent[] = u"设置已保存,MCU未响应";
+constexpr char16_t kSaveFailed[] = u"设置保存失败";
+constexpr char16_t kTunerFailed[] = u"高频头选择失败";
 
 class DialogOverBus : public bustest::BusFixture {
  protected:
@@ -33,20 +36,32 @@ class DialogOverBus : public bustest::BusFixture {
     fs::SetDeviceRoot(m_root);
   }
 
-  void StartMcu(std::vector<std::string> extra = {}) {
-    std::vector<std::string> argv = {MCU_TRANSFER, "--root", m_root, "--log", Log(), "--bus-timeout-ms",
-                                     Arg(kBoundMs)};
+  void StartMcu(std::vector<std::string> extra = {}, const std::string& log = "", const std::string& root = "") {
+    std::vector<std::string> argv = {MCU_TRANSFER, "--root", root.empty() ? m_root : root,
+                                     "--log", log.empty() ? Log() : log, "--bus-timeout-ms", Arg(kBoundMs)};
     argv.insert(argv.end(), extra.begin(), extra.end());
     m_mcu = Start(argv);
     ASSERT_NE(WaitFind(MCU_WINDOW_NAME), 0u);
   }
   std::string Log() const { return m_dir + "/mcu.log"; }
   // What the stand-in received, in the order it handled it, without the senders.
-  std::vector<std::string> Received() const {
+  std::vector<std::string> Received(const std::string& log = "") const {
     std::vector<std::string> out;
-    for (const std::string& l : ReadLines(Log()))
+    for (const std::string& l : ReadLines(log.empty() ? Log() : log))
       if (l.rfind("recv ", 0) == 0) out.push_back(l.substr(0, l.rfind(' ')));
     return out;
+  }
+  // The settings (not the queries) the stand-in received for one item.
+  std::vector<std::string> SettingsOf(WPARAM item, const std::string& log = "") const {
+    std::vector<std::string> out;
+    const std::string prefix = RecvLine(MSG_MCUSET, item, 0).substr(0, RecvLine(MSG_MCUSET, item, 0).size() - 1);
+    for (const std::string& l : Received(log))
+      if (l.rfind(prefix, 0) == 0 && l != RecvLine(MSG_MCUSET, item, MCU_QUERY)) out.push_back(l);
+    return out;
+  }
+  void MakeSaveFail() {
+    std::filesystem::remove(test_support::SettingsIni(m_root));
+    std::filesystem::create_directory(test_support::SettingsIni(m_root));
   }
   // The dialog has handled the MCU's reply for this item.
   bool Replied(WPARAM item) const {
@@ -138,47 +153,155 @@ TEST_F(DialogOverBus, ApplyCompletesWhenThePeerRepliesFromInsideItsHandler) {
   EXPECT_FALSE(SavedRecord().empty());
 }
 
+enum class Silence { Killed, Hanging, Stopped };
 struct Gone {
   const char* name;
-  bool kill;  // else the peer hangs in its handler
+  Silence how;
 };
 // Test listings show the case's name, not its bytes.
 void PrintTo(const Gone& g, std::ostream* os) { *os << g.name; }
 
 class UnansweredPeer : public DialogOverBus, public ::testing::WithParamInterface<Gone> {};
 
-TEST_P(UnansweredPeer, ApplyStillSavesAndReportsWithinTheBound) {
-  if (GetParam().kill) {
-    StartMcu();
-  } else {
+TEST_P(UnansweredPeer, ApplySavesAndSaysSoWithinOneBound) {
+  const Silence how = GetParam().how;
+  if (how == Silence::Hanging) {
     Start({BUS_PEER_HELPER, "--title", utf::ToUtf8(MCU_WINDOW_NAME), "--hang"});
     ASSERT_NE(WaitFind(MCU_WINDOW_NAME), 0u);
+  } else {
+    StartMcu();
   }
   TestDlg dlg;
   dlg.body = [&](TestDlg& d) {
     ASSERT_NE(d.m_hMcuWnd, 0u);
-    RunUntil(d, [&] { return d.Ticked(IDC_TUNER_AUTO); }, GetParam().kill ? 3000 : 0);
-    if (GetParam().kill) {
+    if (how != Silence::Hanging) {
+      ASSERT_TRUE(RunUntil(d, [&] { return Replied(MCU_ITEM_CONTROL_VOL); })) << m_debug;
+    }
+    if (how == Silence::Killed) {
       m_mcu->Signal(SIGKILL);
       m_mcu->Wait(3000);
     }
+    if (how == Silence::Stopped) m_mcu->Signal(SIGSTOP);
+    // Four settings to send: the encoder word, the tuner and, once reported, items 4 and 5.
     d.Simulate(IDC_ENCODER_NONE);
     d.Simulate(IDC_TUNER_AUTO);
+    d.Simulate(IDC_VOICE_FIXED);
+    d.Click(IDC_USB_ON);
     auto start = std::chrono::steady_clock::now();
     d.Click(IDC_APPLY);
     int elapsed = ElapsedMs(start);
-    // Four sends, each given up at the bound at most.
-    EXPECT_LT(elapsed, 4 * kBoundMs + 1000);
-    if (GetParam().kill) {
+    EXPECT_LT(elapsed, kBoundMs + 500) << "one bound for the whole Apply\n" << m_debug;
+    if (how == Silence::Killed) {
       EXPECT_EQ(m_debug.find("not answered"), std::string::npos) << "a gone peer ends each send at once\n" << m_debug;
     }
+    EXPECT_EQ(d.Text(IDC_STATUS), kMcuSilent);
+  };
+  dlg.DoModal();
+  if (how == Silence::Stopped) m_mcu->Signal(SIGCONT);
+  auto saved = SavedRecord();
+  ASSERT_EQ(saved.size(), SETTINGS_RECORD_SIZE);
+  EXPECT_EQ(saved[OPT_USB], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, UnansweredPeer,
+                         ::testing::Values(Gone{"killed", Silence::Killed}, Gone{"hanging", Silence::Hanging},
+                                           Gone{"stopped", Silence::Stopped}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(DialogOverBus, OneTunerSettingReachesAPeerThatAnswersWrongFromInsideItsHandler) {
+  StartMcu({"--reply=send", "--wrong-tuner"});
+  TestDlg dlg;
+  dlg.body = [&](TestDlg& d) {
+    ASSERT_TRUE(RunUntil(d, [&] { return Replied(MCU_ITEM_CONTROL_VOL); })) << m_debug;
+    ASSERT_TRUE(d.Ticked(IDC_ENCODER_NONE));  // so the encoder word, and its reply, go first
+    d.Simulate(IDC_TUNER_AUTO);
+    d.Click(IDC_APPLY);
+    RunUntil(d, [] { return false; }, 300);
+    EXPECT_EQ(d.Text(IDC_STATUS), kTunerFailed);
+  };
+  dlg.DoModal();
+  EXPECT_EQ(SettingsOf(MCU_ITEM_TUNER), std::vector<std::string>{RecvLine(MSG_MCUSET, MCU_ITEM_TUNER, 0)});
+}
+
+TEST_F(DialogOverBus, ItemsFourAndFiveStayUnsentUntilTheMcuHasReportedThem) {
+  StartMcu({"--reply=none"});
+  TestDlg dlg;
+  dlg.body = [&](TestDlg& d) {
+    ASSERT_TRUE(RunUntil(d, [&] { return Received().size() >= 7; }));  // six queries and the start notice
+    d.Click(IDC_APPLY);
+    EXPECT_TRUE(RunUntil(d, [&] { return LogHas(Log(), "recv 0x9524"); })) << "the RDS notice marks Apply's end";
+  };
+  dlg.DoModal();
+  EXPECT_EQ(SettingsOf(MCU_ITEM_REAR), std::vector<std::string>{});
+  EXPECT_EQ(SettingsOf(MCU_ITEM_CONTROL_VOL), std::vector<std::string>{});
+  EXPECT_NE(m_debug.find("MSG_MCUSET  4 skipped: not reported by the MCU yet"), std::string::npos) << m_debug;
+}
+
+// The stand-in's values for a process that remembers other settings than the first one.
+void WriteMcuValues(const std::string& root, const std::string& text) {
+  std::filesystem::path p = std::filesystem::path(root) / "NandFlash/McuTransfer/values.txt";
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p) << text;
+}
+
+TEST_F(DialogOverBus, ReachesATransferProcessThatStartsAfterTheDialogAndAgainAfterItRestarts) {
+  const std::string secondRoot = m_dir + "/second", secondLog = m_dir + "/second.log";
+  WriteMcuValues(secondRoot, "tuner 2\nencoder 3\nfm_sens 21\nam_sens 7\nrear 1\ncontrol_vol 0\n");
+  TestDlg dlg;
+  dlg.body = [&](TestDlg& d) {
+    ASSERT_EQ(d.m_hMcuWnd, 0u);
+    StartMcu();
+    ASSERT_TRUE(RunUntil(d, [&] { return d.Text(IDC_FM_SENS) == u"10" && d.Ticked(IDC_VOICE_NORMAL); })) << m_debug;
+    d.Simulate(IDC_TUNER_7541);
+    d.Click(IDC_APPLY);
+    EXPECT_EQ(d.Text(IDC_STATUS), kSaved);
+    EXPECT_EQ(SettingsOf(MCU_ITEM_TUNER), std::vector<std::string>{RecvLine(MSG_MCUSET, MCU_ITEM_TUNER, 1)});
+
+    m_mcu->Signal(SIGKILL);
+    m_mcu->Wait(3000);
+    StartMcu({}, secondLog, secondRoot);
+    // The new process's own values fill the MCU side.
+    ASSERT_TRUE(RunUntil(d, [&] { return d.Text(IDC_FM_SENS) == u"21" && d.Ticked(IDC_VOICE_FIXED); })) << m_debug;
+    EXPECT_TRUE(d.Ticked(IDC_TUNER_7540));
+    EXPECT_TRUE(d.Ticked(IDC_ENCODER_BOTH));
+    d.Simulate(IDC_TUNER_SANYO);
+    d.Click(IDC_APPLY);
     EXPECT_EQ(d.Text(IDC_STATUS), kSaved);
   };
   dlg.DoModal();
-  EXPECT_EQ(SavedRecord().size(), SETTINGS_RECORD_SIZE);
+  EXPECT_EQ(SettingsOf(MCU_ITEM_TUNER, secondLog), std::vector<std::string>{RecvLine(MSG_MCUSET, MCU_ITEM_TUNER, 3)});
+  EXPECT_EQ(SettingsOf(MCU_ITEM_CONTROL_VOL, secondLog),
+            std::vector<std::string>{RecvLine(MSG_MCUSET, MCU_ITEM_CONTROL_VOL, 0)});
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, UnansweredPeer, ::testing::Values(Gone{"killed", true}, Gone{"hanging", false}),
+struct ReplyWay {
+  const char* name;
+  const char* option;
+};
+void PrintTo(const ReplyWay& r, std::ostream* os) { *os << r.name; }
+
+class FailedSave : public DialogOverBus, public ::testing::WithParamInterface<ReplyWay> {};
+
+TEST_P(FailedSave, IsShownWhateverTheTunerReplySays) {
+  StartMcu({GetParam().option});
+  TestDlg dlg;
+  dlg.body = [&](TestDlg& d) {
+    ASSERT_TRUE(RunUntil(d, [&] { return Replied(MCU_ITEM_CONTROL_VOL); })) << m_debug;
+    // Tuner 1 goes out in pass 1, before the encoder word of pass 3: its right answer comes first.
+    d.Simulate(IDC_ENCODER_BOTH);
+    d.Simulate(IDC_TUNER_7541);
+    MakeSaveFail();
+    m_debug.clear();
+    d.Click(IDC_APPLY);
+    EXPECT_TRUE(RunUntil(d, [&] { return Replied(MCU_ITEM_CONTROL_VOL) && d.m_bWaitReply == 0; })) << m_debug;
+    EXPECT_EQ(d.Text(IDC_STATUS), kSaveFailed);
+  };
+  dlg.DoModal();
+  EXPECT_EQ(SettingsOf(MCU_ITEM_TUNER), std::vector<std::string>{RecvLine(MSG_MCUSET, MCU_ITEM_TUNER, 1)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, FailedSave,
+                         ::testing::Values(ReplyWay{"posted", "--reply=post"}, ReplyWay{"sent", "--reply=send"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(DialogOverBus, AThirdProcessCanNeitherReplyForTheMcuNorClickBoxes) {
