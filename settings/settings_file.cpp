@@ -1,9 +1,12 @@
 #include "settings/settings_file.h"
 
+#include "platform/base/utf.h"
+#include "platform/dbg/dbg.h"
 #include "settings/option_index.h"
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -12,10 +15,12 @@ constexpr char16_t VAQ_FLASH_FOLDER[] = u"\\VAQFlash\\VAQFuns";
 constexpr char16_t NAND_FLASH_FOLDER[] = u"\\NandFlash\\VAQFuns";
 constexpr char16_t FILE_NAME[] = u"\\Settings.ini";
 constexpr char16_t BAK_FILE_NAME[] = u"\\Settings.ini.bak";
+// Where a damaged copy is kept for recovery; the loader never reads it.
+constexpr char16_t DAMAGED_SUFFIX[] = u".damaged";
 
 enum class Need : BYTE { Any, Yes, No };
 enum class Source : BYTE { Unchanged, Primary, Backup };
-enum class FileAction : BYTE { None, CopyBackupOverPrimary, CopyPrimaryOverBackup, DeletePrimary, DeleteBackup };
+enum class FileAction : BYTE { None, CopyBackupOverPrimary, CopyPrimaryOverBackup, SetPrimaryAside, SetBackupAside };
 
 struct LoadRule {
   Need primaryRead;
@@ -34,17 +39,18 @@ using S = Source;
 using F = FileAction;
 
 // Tried top to bottom; the first row that fits decides. No copy that fails its
-// checksum survives a load unless both copies are identical.
+// checksum survives a load unless both copies are identical; a copy that goes
+// is set aside, not deleted, so its bytes stay for recovery.
 constexpr LoadRule LOAD_RULES[] = {
     {N::No, N::No, N::Any, N::Any, N::Any, S::Unchanged, F::None, F::None, FALSE},
     {N::No, N::Yes, N::Any, N::Any, N::Yes, S::Backup, F::CopyBackupOverPrimary, F::None, TRUE},
-    {N::No, N::Yes, N::Any, N::Any, N::No, S::Backup, F::DeleteBackup, F::None, FALSE},
+    {N::No, N::Yes, N::Any, N::Any, N::No, S::Backup, F::SetBackupAside, F::None, FALSE},
     {N::Yes, N::No, N::Any, N::Yes, N::Any, S::Primary, F::CopyPrimaryOverBackup, F::None, TRUE},
-    {N::Yes, N::No, N::Any, N::No, N::Any, S::Primary, F::DeletePrimary, F::None, FALSE},
+    {N::Yes, N::No, N::Any, N::No, N::Any, S::Primary, F::SetPrimaryAside, F::None, FALSE},
     {N::Yes, N::Yes, N::Yes, N::Any, N::Any, S::Primary, F::None, F::None, TRUE},
-    {N::Yes, N::Yes, N::No, N::Yes, N::Any, S::Primary, F::DeleteBackup, F::CopyPrimaryOverBackup, TRUE},
-    {N::Yes, N::Yes, N::No, N::No, N::Yes, S::Backup, F::DeletePrimary, F::CopyBackupOverPrimary, TRUE},
-    {N::Yes, N::Yes, N::No, N::No, N::No, S::Backup, F::DeletePrimary, F::DeleteBackup, FALSE},
+    {N::Yes, N::Yes, N::No, N::Yes, N::Any, S::Primary, F::SetBackupAside, F::CopyPrimaryOverBackup, TRUE},
+    {N::Yes, N::Yes, N::No, N::No, N::Yes, S::Backup, F::SetPrimaryAside, F::CopyBackupOverPrimary, TRUE},
+    {N::Yes, N::Yes, N::No, N::No, N::No, S::Backup, F::SetPrimaryAside, F::SetBackupAside, FALSE},
 };
 
 constexpr bool Fits(Need need, bool fact) { return need == Need::Any || (need == Need::Yes) == fact; }
@@ -67,18 +73,25 @@ const LoadRule& RuleFor(const LoadFacts& f) {
   return LOAD_RULES[std::size(LOAD_RULES) - 1];  // unreachable: the rows cover every case
 }
 
-// Short files read as if padded with zeros; bytes past the record are ignored.
-bool ReadCopy(fs::IFileOps& files, const CString& path, SettingsRecord& into) {
+// The bytes read, zero-padded, and how many there were; nothing when unread.
+std::optional<size_t> ReadCopy(fs::IFileOps& files, const CString& path, SettingsRecord& into) {
   into.fill(0);
-  if (!files.Exists(path)) return false;
-  return files.ReadUpTo(path, into.data(), into.size()).has_value();
+  if (!files.Exists(path)) return std::nullopt;
+  return files.ReadUpTo(path, into.data(), into.size());
+}
+
+void ReportSaveFailure(fs::Failure failure, const CString& path) {
+  if (failure.call.empty()) failure = {"write", utf::ToUtf8(path), 0};
+  NKDbgPrintfW(u"Settings: save failed: %s\n", utf::FromUtf8(fs::Describe(failure)).c_str());
 }
 
 }  // namespace
 
 SettingsLocation LocateSettings(fs::IFileOps& files) {
   const CString folder = files.Exists(VAQ_FLASH) ? VAQ_FLASH_FOLDER : NAND_FLASH_FOLDER;
-  return {folder, folder + FILE_NAME, folder + BAK_FILE_NAME};
+  const CString file = folder + FILE_NAME;
+  const CString bakFile = folder + BAK_FILE_NAME;
+  return {folder, file, bakFile, file + DAMAGED_SUFFIX, bakFile + DAMAGED_SUFFIX};
 }
 
 CSettingsFile::CSettingsFile() : m_pFiles(&fs::DefaultFileOps()) { Construct(); }
@@ -92,6 +105,8 @@ void CSettingsFile::Construct() {
   const SettingsLocation where = LocateSettings(*m_pFiles);
   m_strFile = where.file;
   m_strBakFile = where.bakFile;
+  m_strDamagedFile = where.damagedFile;
+  m_strDamagedBakFile = where.damagedBakFile;
   if (!m_pFiles->Exists(where.folder)) m_pFiles->CreateFolder(where.folder);
   m_bLoaded = Load();
   m_Record[OPT_BYTE40] = 0;
@@ -100,12 +115,16 @@ void CSettingsFile::Construct() {
 BOOL CSettingsFile::Load() {
   SettingsRecord primary{};
   SettingsRecord backup{};
-  const bool primaryRead = ReadCopy(*m_pFiles, m_strFile, primary);
+  const std::optional<size_t> primaryRead = ReadCopy(*m_pFiles, m_strFile, primary);
   if (primaryRead) m_Record = primary;
-  const bool backupRead = ReadCopy(*m_pFiles, m_strBakFile, backup);
+  const std::optional<size_t> backupRead = ReadCopy(*m_pFiles, m_strBakFile, backup);
 
-  const LoadRule& rule = RuleFor({primaryRead, backupRead, primary == backup, IsValidRecord(primary),
-                                  IsValidRecord(backup)});
+  // A short copy is torn: two of them agreeing proves nothing, so only two
+  // whole records count as identical.
+  const bool whole = primaryRead.value_or(0) >= SETTINGS_RECORD_SIZE && backupRead.value_or(0) >= SETTINGS_RECORD_SIZE;
+  const LoadRule& rule =
+      RuleFor({primaryRead.has_value(), backupRead.has_value(), whole && primary == backup,
+               primaryRead && IsValidCopy(primary, *primaryRead), backupRead && IsValidCopy(backup, *backupRead)});
   if (rule.record == Source::Primary) m_Record = primary;
   if (rule.record == Source::Backup) m_Record = backup;
 
@@ -121,11 +140,11 @@ BOOL CSettingsFile::Load() {
       case FileAction::CopyPrimaryOverBackup:
         m_pFiles->CopyReplace(m_strFile, m_strBakFile);
         break;
-      case FileAction::DeletePrimary:
-        m_pFiles->Delete(m_strFile);
+      case FileAction::SetPrimaryAside:
+        m_pFiles->MoveReplace(m_strFile, m_strDamagedFile);
         break;
-      case FileAction::DeleteBackup:
-        m_pFiles->Delete(m_strBakFile);
+      case FileAction::SetBackupAside:
+        m_pFiles->MoveReplace(m_strBakFile, m_strDamagedBakFile);
         break;
     }
   }
@@ -150,7 +169,11 @@ BOOL CSettingsFile::Save() {
   // save leaves the record in memory as it was.
   SettingsRecord out = m_Record;
   out[CHECKSUM_OFFSET] = CalcChecksum();
-  if (!m_pFiles->WriteWhole(m_strFile, out.data(), out.size())) return FALSE;
+  fs::Failure failure;
+  if (!m_pFiles->WriteWhole(m_strFile, out.data(), out.size(), &failure)) {
+    ReportSaveFailure(failure, m_strFile);
+    return FALSE;
+  }
   m_Record = out;
   // The backup's fate does not change the verdict: the primary is durable, and
   // the next load restores a missing or stale backup from it.

@@ -12,6 +12,10 @@ struct SettingsLocation {
   CString folder;
   CString file;     // Settings.ini
   CString bakFile;  // Settings.ini.bak
+  // Where a load sets a damaged copy aside (Settings.ini.damaged,
+  // Settings.ini.bak.damaged); the store never reads them.
+  CString damagedFile;
+  CString damagedBakFile;
 };
 SettingsLocation LocateSettings(fs::IFileOps& files);
 
@@ -29,7 +33,8 @@ class CSettingsFile {
   UINT GetOption(UINT index) const;
   // Stores the low 8 bits; indices from 85 up are ignored.
   void SetOption(UINT index, UINT value);
-  // FALSE when the primary copy could not be made durable.
+  // FALSE when the primary copy could not be made durable; the debug channel
+  // then has one line with the failing call and the system's reason.
   BOOL Save();
   BYTE CalcChecksum() const;
 
@@ -46,5 +51,7 @@ class CSettingsFile {
   SettingsRecord m_Record{};
   CString m_strFile;
   CString m_strBakFile;
+  CString m_strDamagedFile;
+  CString m_strDamagedBakFile;
   fs::IFileOps* m_pFiles;
 };

@@ -46,4 +46,24 @@ std::string HostPath(const std::u16string& devicePath) {
   return out;
 }
 
+std::u16string DevicePath(const std::string& hostPath) {
+  const std::string& root = Root();
+  std::string rest;
+  if (root == "/") {
+    if (hostPath.empty() || hostPath[0] != '/') return utf::FromUtf8(hostPath);
+    rest = hostPath;
+  } else if (hostPath == root) {
+    rest = "/";
+  } else if (hostPath.size() > root.size() && hostPath.compare(0, root.size(), root) == 0 &&
+             hostPath[root.size()] == '/') {
+    rest = hostPath.substr(root.size());
+  } else {
+    return utf::FromUtf8(hostPath);
+  }
+  for (char& c : rest) {
+    if (c == '/') c = '\\';
+  }
+  return utf::FromUtf8(rest);
+}
+
 }  // namespace fs

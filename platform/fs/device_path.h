@@ -14,4 +14,8 @@ const std::string& DeviceRoot();
 // empty, "." and ".." components are dropped so that no path leaves the root.
 std::string HostPath(const std::u16string& devicePath);
 
+// The other way, for messages: "<root>/NandFlash/x" becomes "\NandFlash\x".
+// A path outside the root comes back as it is.
+std::u16string DevicePath(const std::string& hostPath);
+
 }  // namespace fs

@@ -4,6 +4,7 @@
 // either its old content or the new one, never a mixture or nothing.
 #pragma once
 
+#include "platform/fs/failure.h"
 #include "platform/fs/sys_calls.h"
 
 #include <cstddef>
@@ -17,13 +18,19 @@ std::string TempPathFor(const std::string& hostPath);
 std::string ParentFolder(const std::string& hostPath);
 
 // A symlink or folder at hostPath is replaced by the rename, never written
-// through; a folder makes the call fail.
+// through; a folder makes the call fail. On failure, *failure (when given)
+// names the call that failed.
 bool WriteFileDurably(const std::string& hostPath, const void* data, size_t n);
-bool WriteFileDurably(ISysCalls& sys, const std::string& hostPath, const void* data, size_t n);
+bool WriteFileDurably(ISysCalls& sys, const std::string& hostPath, const void* data, size_t n,
+                      Failure* failure = nullptr);
 
 // Whole-file copy with the same guarantee for the destination. The source must
 // be a regular file (symlinks are not followed).
-bool CopyFileDurably(ISysCalls& sys, const std::string& from, const std::string& to);
+bool CopyFileDurably(ISysCalls& sys, const std::string& from, const std::string& to, Failure* failure = nullptr);
+
+// Renames a file over `to` (a file or link there is replaced, a folder is not)
+// and flushes the folders whose names changed. The source must not be a folder.
+bool MoveFileDurably(ISysCalls& sys, const std::string& from, const std::string& to, Failure* failure = nullptr);
 
 // Reads up to n bytes of a regular file, not following symlinks. Returns the
 // count read, or nothing when the file cannot be opened or a read fails.

@@ -1,5 +1,6 @@
 #include "platform/fs/file_ops.h"
 
+#include "platform/base/utf.h"
 #include "platform/fs/device_path.h"
 #include "platform/fs/durable_file.h"
 #include "platform/fs/retry.h"
@@ -27,20 +28,19 @@ std::optional<size_t> DeviceFileOps::ReadUpTo(const CString& path, void* buf, si
   return ReadFileUpTo(m_sys, HostPath(path), buf, n);
 }
 
-bool DeviceFileOps::WriteWhole(const CString& path, const void* data, size_t n) {
-  return WriteFileDurably(m_sys, HostPath(path), data, n);
+bool DeviceFileOps::WriteWhole(const CString& path, const void* data, size_t n, Failure* failure) {
+  if (WriteFileDurably(m_sys, HostPath(path), data, n, failure)) return true;
+  // The caller knows the file by its device name.
+  if (failure) failure->path = utf::ToUtf8(DevicePath(failure->path));
+  return false;
 }
 
 bool DeviceFileOps::CopyReplace(const CString& from, const CString& to) {
   return CopyFileDurably(m_sys, HostPath(from), HostPath(to));
 }
 
-bool DeviceFileOps::Delete(const CString& path) {
-  const std::string host = HostPath(path);
-  NodeKind kind{};
-  if (RetryEintr([&] { return m_sys.Lstat(host, kind); }) != 0 || kind == NodeKind::Folder) return false;
-  if (RetryEintr([&] { return m_sys.Unlink(host); }) != 0) return false;
-  return RetryEintr([&] { return m_sys.SyncFolder(ParentFolder(host)); }) == 0;
+bool DeviceFileOps::MoveReplace(const CString& from, const CString& to) {
+  return MoveFileDurably(m_sys, HostPath(from), HostPath(to));
 }
 
 IFileOps& DefaultFileOps() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/wintypes.h"
+#include "platform/fs/failure.h"
 #include "platform/fs/sys_calls.h"
 
 #include <cstddef>
@@ -21,12 +22,14 @@ class IFileOps {
   // Count read, or nothing when the path is not a readable regular file or a
   // read fails part-way.
   virtual std::optional<size_t> ReadUpTo(const CString& path, void* buf, size_t n) = 0;
-  // Replaces the whole file durably.
-  virtual bool WriteWhole(const CString& path, const void* data, size_t n) = 0;
+  // Replaces the whole file durably. On failure *failure (when given) names
+  // the call that failed, on a device path, with the system's error.
+  virtual bool WriteWhole(const CString& path, const void* data, size_t n, Failure* failure) = 0;
   // Copies the whole file over the destination durably.
   virtual bool CopyReplace(const CString& from, const CString& to) = 0;
-  // Removes a file or link; a folder is left alone.
-  virtual bool Delete(const CString& path) = 0;
+  // Renames a file or link over the destination, replacing what is there,
+  // durably; a folder at either name is left alone.
+  virtual bool MoveReplace(const CString& from, const CString& to) = 0;
 };
 
 // Maps device paths into the device root and runs on the given calls.
@@ -37,9 +40,9 @@ class DeviceFileOps final : public IFileOps {
   bool Exists(const CString& path) override;
   bool CreateFolder(const CString& path) override;
   std::optional<size_t> ReadUpTo(const CString& path, void* buf, size_t n) override;
-  bool WriteWhole(const CString& path, const void* data, size_t n) override;
+  bool WriteWhole(const CString& path, const void* data, size_t n, Failure* failure) override;
   bool CopyReplace(const CString& from, const CString& to) override;
-  bool Delete(const CString& path) override;
+  bool MoveReplace(const CString& from, const CString& to) override;
 
  private:
   ISysCalls& m_sys;

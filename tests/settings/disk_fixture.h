@@ -24,6 +24,8 @@ class DiskRoot : public ::testing::Test {
   std::string Host(const std::string& rel) const { return (m_root / rel).string(); }
   std::string IniHost() const { return test_support::SettingsIni(m_root.path()).string(); }
   std::string BakHost() const { return test_support::SettingsBak(m_root.path()).string(); }
+  std::string IniAsideHost() const { return IniHost() + ".damaged"; }
+  std::string BakAsideHost() const { return BakHost() + ".damaged"; }
 
   static void Put(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(test_support::WriteHostFile(path, bytes)); }
   static std::optional<Bytes> Get(const std::string& path) { return test_support::ReadHostFile(path); }

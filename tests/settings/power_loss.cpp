@@ -1,5 +1,6 @@
 #include "tests/settings/power_loss.h"
 
+#include "platform/dbg/dbg.h"
 #include "settings/settings_file.h"
 #include "tests/settings/mem_store.h"
 
@@ -25,8 +26,17 @@ const StartState kStartStates[] = {
     {"backup damaged", [] { return DeviceWith(ToBytes(kOld), ToBytes(Damaged(kStale))); }},
     {"primary damaged", [] { return DeviceWith(ToBytes(Damaged(kStale)), ToBytes(kOld)); }},
     {"primary missing", [] { return DeviceWith(std::nullopt, ToBytes(kOld)); }},
-    // An empty primary reads as a valid all-zero record: that is what loads.
+    // A torn primary never counts, whatever its bytes sum to: the backup loads.
     {"primary empty", [] { return DeviceWith(Bytes{}, ToBytes(kOld)); }},
+    {"primary short", [] { return DeviceWith(Bytes(40, 0), ToBytes(kOld)); }},
+    {"both damaged", [] { return DeviceWith(ToBytes(Damaged(kOld)), ToBytes(Damaged(kStale))); }},
+    {"earlier copies set aside",
+     [] {
+       MemFs m = DeviceWith(ToBytes(Damaged(kStale)), ToBytes(kOld));
+       m.PutFile(kMemIni + ".damaged", ToBytes(kOld));
+       m.PutFile(kMemBak + ".damaged", ToBytes(kStale));
+       return m;
+     }},
     {"stale temporary files",
      [] {
        MemFs m = DeviceWith(ToBytes(kOld), ToBytes(kOld));
@@ -67,7 +77,20 @@ void ChangeOptions(CSettingsFile& store) {
 struct Loaded {
   SettingsRecord record;
   BOOL loaded;
+  // A store that did not load answers nothing, so its record does not count.
+  bool Same(const Loaded& other) const { return loaded == other.loaded && (!loaded || record == other.record); }
 };
+
+// The bytes a copy held are still on the disk: at a copy's own name or set aside.
+bool StillHeld(const Image& image, const Bytes& bytes) {
+  for (const std::string& name : {kMemIni, kMemBak, kMemIni + ".damaged", kMemBak + ".damaged"}) {
+    auto it = image.names.find(name);
+    if (it == image.names.end() || it->second.kind != fs::NodeKind::File) continue;
+    auto data = image.data.find(it->second.inode);
+    if (data != image.data.end() && data->second == bytes) return true;
+  }
+  return false;
+}
 
 Loaded LoadFrom(MemFs& m) {
   fs::DeviceFileOps files(m);
@@ -118,12 +141,25 @@ const char* NameOf(Operation op) {
 }
 
 Outcome CutEverywhere(const StartState& start, Operation op) {
+  // Saves that the cut fails each say why; thousands of such lines tell nothing here.
+  dbg::SetSink([](const std::u16string&) {});
+  struct RestoreSink {
+    ~RestoreSink() { dbg::SetSink({}); }
+  } restore;
   MemFs before = start.build();
+  // A load only repairs: every copy it finds must survive, if only set aside.
+  std::vector<Bytes> copies;
+  if (op == Operation::Load) {
+    for (const std::string& name : {kMemIni, kMemBak})
+      if (auto bytes = before.FileBytes(name)) copies.push_back(*bytes);
+  }
   const Loaded old = LoadFrom(before);
   SettingsRecord written = old.record;
 
   MemFs clean = start.build();
   RunUpTo(clean, op, std::nullopt, &written);
+  // A whole save leaves a store that loads, even over one that did not.
+  const Loaded saved{written, TRUE};
   const size_t calls = clean.Trace().size();
 
   Outcome out;
@@ -138,13 +174,15 @@ Outcome CutEverywhere(const StartState& start, Operation op) {
       const Loaded first = LoadFrom(after);
       const Image settled = after.Live();
       const Loaded second = LoadFrom(after);
-      const bool kept = first.loaded == old.loaded && (first.record == old.record || first.record == written);
-      const bool stable = second.record == first.record && second.loaded == first.loaded && after.Live() == settled;
-      if (!kept || !stable) {
+      const bool kept = first.Same(old) || (op != Operation::Load && first.Same(saved));
+      const bool stable = second.Same(first) && after.Live() == settled;
+      bool copiesHeld = true;
+      for (const Bytes& bytes : copies) copiesHeld = copiesHeld && StillHeld(image, bytes) && StillHeld(settled, bytes);
+      if (!kept || !stable || !copiesHeld) {
         ++out.lost;
+        const char* what = !kept ? ": record lost" : !stable ? ": second load changed files" : ": a copy's bytes lost";
         out.failures.push_back(std::string(start.name) + ", " + NameOf(op) + ", cut after " + std::to_string(cut) +
-                               " calls" + (kept ? ": second load changed files" : ": record lost") + "\n" +
-                               image.Describe());
+                               " calls" + what + "\n" + image.Describe());
       }
     }
   }

@@ -1,8 +1,9 @@
 // Cuts power at every call of Save and of the repairs in Load, from several
 // starting states, and loads every disk state the cut can leave behind. The
 // record that loads must be the one before the operation or the one it was
-// writing, and loading again must change nothing. The tests assert on the
-// outcome; bench/settings prints it as a census.
+// writing, and loading again must change nothing. A load must also keep the
+// bytes of every copy it found, at its name or set aside as damaged. The
+// tests assert on the outcome; bench/settings prints it as a census.
 #pragma once
 
 #include "tests/settings/mem_fs.h"

@@ -21,7 +21,8 @@ struct FaultCase {
   const char* name;
   Fault fault;
   std::vector<CallKind> strikes;
-  bool survivable;  // retried or resumed, so Save must still succeed
+  bool survivable;     // retried or resumed, so Save must still succeed
+  const char* reason;  // the system's text a failed Save reports
 };
 
 const FaultCase kFaultCases[] = {
@@ -29,10 +30,10 @@ const FaultCase kFaultCases[] = {
      Fault::Interrupt,
      {CallKind::Open, CallKind::Read, CallKind::Write, CallKind::Fsync, CallKind::Close, CallKind::Rename,
       CallKind::Unlink, CallKind::SyncFolder, CallKind::Lstat, CallKind::Fstat},
-     true},
-    {"ShortWrite", Fault::ShortWrite, {CallKind::Write}, true},
-    {"NoSpace", Fault::NoSpace, {CallKind::Write}, false},
-    {"FlushFails", Fault::FlushFails, {CallKind::Fsync, CallKind::SyncFolder}, false},
+     true, ""},
+    {"ShortWrite", Fault::ShortWrite, {CallKind::Write}, true, ""},
+    {"NoSpace", Fault::NoSpace, {CallKind::Write}, false, "No space left on device"},
+    {"FlushFails", Fault::FlushFails, {CallKind::Fsync, CallKind::SyncFolder}, false, "Input/output error"},
 };
 
 // Both copies hold kOld; the store has changed options and is about to save.
@@ -76,9 +77,20 @@ TEST_P(SaveFault, ResultTellsWhetherThePrimaryIsDurable) {
     WithStoreBeforeSave([&](MemFs& m, CSettingsFile& store, const SettingsRecord& written) {
       m.InjectAt(at, c.fault);
       const SettingsRecord before = store.Record();
+      DebugLines debug;
       const BOOL saved = store.Save();
       SCOPED_TRACE("fault at call " + std::to_string(at));
       EXPECT_EQ(m.OpenDescriptors(), 0u);
+      // A failed save says why, once; a good one says nothing.
+      if (saved) {
+        EXPECT_TRUE(debug.Lines().empty());
+      } else {
+        ASSERT_EQ(debug.Lines().size(), 1u);
+        const std::string& line = debug.Lines()[0];
+        EXPECT_EQ(line.rfind("Settings: save failed: ", 0), 0u) << line;
+        EXPECT_NE(line.find(" \\NandFlash\\VAQFuns"), std::string::npos) << line;  // a device path
+        EXPECT_NE(line.find(std::string(": ") + c.reason + "\n"), std::string::npos) << line;
+      }
       if (c.survivable) {
         EXPECT_TRUE(saved);
       }

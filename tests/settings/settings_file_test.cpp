@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace settings_test {
@@ -42,23 +43,34 @@ struct LoadCase {
   std::vector<std::string> actions;
   std::optional<SettingsRecord> primaryAfter;
   std::optional<SettingsRecord> backupAfter;
+  // What a load set aside; empty: the older one planted there stays.
+  std::optional<SettingsRecord> primaryAside;
+  std::optional<SettingsRecord> backupAside;
   BOOL result;
 };
 
 const LoadCase kLoadCases[] = {
-    {"NeitherRead", std::nullopt, std::nullopt, From::Nothing, {}, std::nullopt, std::nullopt, FALSE},
-    {"OnlyBackupValid", std::nullopt, kGood, From::Backup, {"copy bak over ini"}, kGood, kGood, TRUE},
-    {"OnlyBackupDamaged", std::nullopt, kBad, From::Backup, {"delete bak"}, std::nullopt, std::nullopt, FALSE},
-    {"OnlyPrimaryValid", kGood, std::nullopt, From::Primary, {"copy ini over bak"}, kGood, kGood, TRUE},
-    {"OnlyPrimaryDamaged", kBad, std::nullopt, From::Primary, {"delete ini"}, std::nullopt, std::nullopt, FALSE},
-    {"IdenticalDamaged", kBad, kBad, From::Primary, {}, kBad, kBad, TRUE},
-    {"DifferBothValidPrimaryWins", kGood, kOther, From::Primary, {"delete bak", "copy ini over bak"}, kGood, kGood,
-     TRUE},
-    {"DifferPrimaryValidBackupDamaged", kGood, kBad, From::Primary, {"delete bak", "copy ini over bak"}, kGood, kGood,
-     TRUE},
-    {"DifferOnlyBackupValid", kBad, kGood, From::Backup, {"delete ini", "copy bak over ini"}, kGood, kGood, TRUE},
-    {"DifferNeitherValid", kBad, kBad2, From::Backup, {"delete ini", "delete bak"}, std::nullopt, std::nullopt, FALSE},
+    {"NeitherRead", std::nullopt, std::nullopt, From::Nothing, {}, std::nullopt, std::nullopt, {}, {}, FALSE},
+    {"OnlyBackupValid", std::nullopt, kGood, From::Backup, {"copy bak over ini"}, kGood, kGood, {}, {}, TRUE},
+    {"OnlyBackupDamaged", std::nullopt, kBad, From::Backup, {"move bak to bak.damaged"}, std::nullopt, std::nullopt,
+     {}, kBad, FALSE},
+    {"OnlyPrimaryValid", kGood, std::nullopt, From::Primary, {"copy ini over bak"}, kGood, kGood, {}, {}, TRUE},
+    {"OnlyPrimaryDamaged", kBad, std::nullopt, From::Primary, {"move ini to ini.damaged"}, std::nullopt,
+     std::nullopt, kBad, {}, FALSE},
+    {"IdenticalDamaged", kBad, kBad, From::Primary, {}, kBad, kBad, {}, {}, TRUE},
+    {"DifferBothValidPrimaryWins", kGood, kOther, From::Primary, {"move bak to bak.damaged", "copy ini over bak"},
+     kGood, kGood, {}, kOther, TRUE},
+    {"DifferPrimaryValidBackupDamaged", kGood, kBad, From::Primary, {"move bak to bak.damaged", "copy ini over bak"},
+     kGood, kGood, {}, kBad, TRUE},
+    {"DifferOnlyBackupValid", kBad, kGood, From::Backup, {"move ini to ini.damaged", "copy bak over ini"}, kGood,
+     kGood, kBad, {}, TRUE},
+    {"DifferNeitherValid", kBad, kBad2, From::Backup, {"move ini to ini.damaged", "move bak to bak.damaged"},
+     std::nullopt, std::nullopt, kBad, kBad2, FALSE},
 };
+
+// A valid record left aside by an earlier start: a loader that read it, or a
+// move that did not replace it, shows.
+const SettingsRecord kEarlierAside = MakeRecord(0, {{40, 1}, {11, 1}});
 
 class LoadTable : public DiskRoot, public ::testing::WithParamInterface<LoadCase> {};
 
@@ -66,6 +78,8 @@ TEST_P(LoadTable, RecordFileActionsAndResult) {
   const LoadCase& c = GetParam();
   if (c.primary) Put(IniHost(), ToBytes(*c.primary));
   if (c.backup) Put(BakHost(), ToBytes(*c.backup));
+  Put(IniAsideHost(), ToBytes(kEarlierAside));
+  Put(BakAsideHost(), ToBytes(kEarlierAside));
 
   fs::DeviceFileOps disk(fs::SystemCalls());
   RecordingFileOps files(disk);
@@ -79,6 +93,8 @@ TEST_P(LoadTable, RecordFileActionsAndResult) {
   EXPECT_EQ(files.actions, c.actions);
   EXPECT_EQ(Get(IniHost()), c.primaryAfter ? std::optional(ToBytes(*c.primaryAfter)) : std::nullopt);
   EXPECT_EQ(Get(BakHost()), c.backupAfter ? std::optional(ToBytes(*c.backupAfter)) : std::nullopt);
+  EXPECT_EQ(Get(IniAsideHost()), ToBytes(c.primaryAside.value_or(kEarlierAside)));
+  EXPECT_EQ(Get(BakAsideHost()), ToBytes(c.backupAside.value_or(kEarlierAside)));
   for (UINT i = 0; i < OPTION_COUNT; ++i) {
     ASSERT_EQ(store.GetOption(i), c.result ? StateOf(expected[i]) : OPTION_UNKNOWN) << "index " << i;
   }
@@ -160,35 +176,57 @@ TEST_F(Store, ChecksumOfAllOnesIs85) {
 struct ShortCase {
   const char* name;
   Bytes content;
-  BOOL loaded;
 };
 
-// A short file reads as zero-padded, so its byte 85 is 0.
+// Each would pass the checksum if read as zero-padded: byte 85 is then 0.
 const ShortCase kShortCases[] = {
-    {"Empty", {}, TRUE},
-    {"SumsToZero", {1, 255}, TRUE},
-    {"SumsToNonZero", {1, 2, 3}, FALSE},
-    {"EightyFiveBytesOfOnes", Bytes(85, 1), FALSE},
+    {"Empty", {}},
+    {"SumsToZero", {1, 255}},
+    {"EightyFiveZeros", Bytes(85, 0)},
 };
 
-class ShortPrimary : public DiskRoot, public ::testing::WithParamInterface<ShortCase> {};
+// What lies beside the short primary.
+enum class Beside { NoBackup, GoodBackup, SameShortBackup };
 
-TEST_P(ShortPrimary, AcceptedOnlyWhenItSumsToZero) {
-  Put(IniHost(), GetParam().content);
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(Beside b, std::ostream* os) { *os << static_cast<int>(b); }
+
+std::string ShortCaseName(const ::testing::TestParamInfo<std::tuple<ShortCase, Beside>>& info) {
+  static const char* const kBeside[] = {"NoBackup", "GoodBackup", "SameShortBackup"};
+  return std::string(std::get<0>(info.param).name) + "_" + kBeside[static_cast<int>(std::get<1>(info.param))];
+}
+
+class ShortPrimary : public DiskRoot, public ::testing::WithParamInterface<std::tuple<ShortCase, Beside>> {};
+
+TEST_P(ShortPrimary, IsATornWriteAndIsKeptAside) {
+  const auto& [shortCopy, beside] = GetParam();
+  Put(IniHost(), shortCopy.content);
+  if (beside == Beside::GoodBackup) Put(BakHost(), ToBytes(kGood));
+  if (beside == Beside::SameShortBackup) Put(BakHost(), shortCopy.content);
+
   CSettingsFile store;
-  EXPECT_EQ(store.IsLoaded(), GetParam().loaded);
-  SettingsRecord padded{};
-  std::copy(GetParam().content.begin(), GetParam().content.end(), padded.begin());
-  EXPECT_EQ(store.Record(), AsLoaded(padded));
-  if (GetParam().loaded) {
-    EXPECT_EQ(Get(BakHost()), GetParam().content);  // the repair copies the file as it is
+  EXPECT_EQ(Get(IniAsideHost()), shortCopy.content);
+  if (beside == Beside::GoodBackup) {
+    EXPECT_TRUE(store.IsLoaded());
+    EXPECT_EQ(store.Record(), AsLoaded(kGood));
+    EXPECT_EQ(Get(IniHost()), ToBytes(kGood));
+    EXPECT_EQ(Get(BakHost()), ToBytes(kGood));
+    EXPECT_FALSE(Get(BakAsideHost()).has_value());
   } else {
+    EXPECT_FALSE(store.IsLoaded());
+    EXPECT_EQ(store.GetOption(0), OPTION_UNKNOWN);
     EXPECT_FALSE(Get(IniHost()).has_value());
+    EXPECT_FALSE(Get(BakHost()).has_value());
+    EXPECT_EQ(Get(BakAsideHost()),
+              beside == Beside::SameShortBackup ? std::optional(shortCopy.content) : std::nullopt);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, ShortPrimary, ::testing::ValuesIn(kShortCases),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lengths, ShortPrimary,
+                         ::testing::Combine(::testing::ValuesIn(kShortCases),
+                                            ::testing::Values(Beside::NoBackup, Beside::GoodBackup,
+                                                              Beside::SameShortBackup)),
+                         ShortCaseName);
 
 TEST_F(Store, LongPrimaryCountsFirst86BytesAndSaveTruncates) {
   // Filled in place: growing an 86-byte vector here trips GCC 12's bounds
@@ -275,14 +313,19 @@ TEST_P(OddPrimary, CountsAsUnreadAndIsNeverWrittenThrough) {
   EXPECT_FALSE(std::filesystem::exists(Host("missing")));
 
   store.SetOption(0, 0);
+  DebugLines debug;
   const BOOL saved = store.Save();
   if (GetParam() == Node::Folder) {
-    // A folder is never removed, so the primary cannot be written.
+    // A folder is never removed, so the primary cannot be written, and the
+    // debug channel says so once, with the system's reason.
     EXPECT_FALSE(saved);
+    EXPECT_EQ(debug.Lines(), std::vector<std::string>{
+                                 "Settings: save failed: rename \\NandFlash\\VAQFuns\\Settings.ini: Is a directory\n"});
     EXPECT_TRUE(std::filesystem::is_directory(IniHost()));
     EXPECT_EQ(Get(BakHost()), ToBytes(kGood));
   } else {
     EXPECT_TRUE(saved);
+    EXPECT_TRUE(debug.Lines().empty());
     EXPECT_EQ((*Get(IniHost()))[0], 0);
     EXPECT_EQ(Get(BakHost()), Get(IniHost()));
   }

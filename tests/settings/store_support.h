@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/base/utf.h"
+#include "platform/dbg/dbg.h"
 #include "platform/fs/file_ops.h"
 #include "settings/settings_record.h"
 #include "tests/support/settings_record.h"
@@ -18,6 +19,8 @@ using test_support::ToBytes;
 
 inline const CString kIni = u"\\NandFlash\\VAQFuns\\Settings.ini";
 inline const CString kBak = u"\\NandFlash\\VAQFuns\\Settings.ini.bak";
+inline const CString kIniAside = kIni + u".damaged";
+inline const CString kBakAside = kBak + u".damaged";
 
 // What the store holds after loading a copy: byte 40 is always cleared.
 inline SettingsRecord AsLoaded(SettingsRecord r) {
@@ -40,26 +43,44 @@ class RecordingFileOps final : public fs::IFileOps {
   std::optional<size_t> ReadUpTo(const CString& path, void* buf, size_t n) override {
     return m_inner.ReadUpTo(path, buf, n);
   }
-  bool WriteWhole(const CString& path, const void* data, size_t n) override {
+  bool WriteWhole(const CString& path, const void* data, size_t n, fs::Failure* failure) override {
     actions.push_back("write " + Name(path));
-    return m_inner.WriteWhole(path, data, n);
+    return m_inner.WriteWhole(path, data, n, failure);
   }
   bool CopyReplace(const CString& from, const CString& to) override {
     actions.push_back("copy " + Name(from) + " over " + Name(to));
     return m_inner.CopyReplace(from, to);
   }
-  bool Delete(const CString& path) override {
-    actions.push_back("delete " + Name(path));
-    return m_inner.Delete(path);
+  bool MoveReplace(const CString& from, const CString& to) override {
+    actions.push_back("move " + Name(from) + " to " + Name(to));
+    return m_inner.MoveReplace(from, to);
   }
 
  private:
   static std::string Name(const CString& path) {
     if (path == kIni) return "ini";
     if (path == kBak) return "bak";
+    if (path == kIniAside) return "ini.damaged";
+    if (path == kBakAside) return "bak.damaged";
     return utf::ToUtf8(path);
   }
   fs::IFileOps& m_inner;
+};
+
+// Collects the debug channel's output while alive.
+class DebugLines {
+ public:
+  DebugLines() {
+    dbg::SetSink([this](const std::u16string& s) { m_lines.push_back(utf::ToUtf8(s)); });
+  }
+  ~DebugLines() { dbg::SetSink({}); }
+  DebugLines(const DebugLines&) = delete;
+  DebugLines& operator=(const DebugLines&) = delete;
+
+  const std::vector<std::string>& Lines() const { return m_lines; }
+
+ private:
+  std::vector<std::string> m_lines;
 };
 
 }  // namespace settings_test
