@@ -35,6 +35,33 @@ TEST_P(HostPathMapping, StaysUnderRoot) {
 INSTANTIATE_TEST_SUITE_P(Paths, HostPathMapping, ::testing::ValuesIn(kPathCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// Messages name files as the unit does; what lies outside the root stays a host path.
+struct BackCase {
+  const char* name;
+  std::string root;
+  std::string host;
+  std::u16string device;
+};
+
+const BackCase kBackCases[] = {
+    {"UnderRoot", "/r", "/r/NandFlash/VAQFuns/Settings.ini", u"\\NandFlash\\VAQFuns\\Settings.ini"},
+    {"RootItself", "/r", "/r", u"\\"},
+    {"SiblingWithSamePrefix", "/r", "/rx/NandFlash", u"/rx/NandFlash"},
+    {"Outside", "/r", "/etc/passwd", u"/etc/passwd"},
+    {"SlashRoot", "/", "/NandFlash/x", u"\\NandFlash\\x"},
+    {"Utf8Names", "/r", "/r/\xE9\x97\xAA\xE5\xAD\x98/x", u"\\闪存\\x"},
+};
+
+class DevicePathMapping : public ::testing::TestWithParam<BackCase> {};
+
+TEST_P(DevicePathMapping, NamesTheFileAsTheUnitDoes) {
+  fs::SetDeviceRoot(GetParam().root);
+  EXPECT_EQ(fs::DevicePath(GetParam().host), GetParam().device);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DevicePathMapping, ::testing::ValuesIn(kBackCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST(DeviceRoot, SlashRootAndEmptyRoot) {
   fs::SetDeviceRoot("/");
   EXPECT_EQ(fs::HostPath(u"\\NandFlash"), "/NandFlash");

@@ -1,0 +1,162 @@
+#include "platform/fs/root_lock.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+std::string OwnPidLine() { return std::to_string(::getpid()) + "\n"; }
+
+class RootLockTest : public ::testing::Test {
+ protected:
+  std::optional<fs::RootLock> Take(const std::string& root) {
+    m_holder = -1;
+    m_why.clear();
+    return fs::RootLock::Acquire(root, "funsetup", &m_holder, &m_why);
+  }
+  std::string LockFile() const { return m_root.str() + "/.funsetup.lock"; }
+
+  TempDir m_root{"root-lock-test"};
+  pid_t m_holder = -1;
+  std::string m_why;
+};
+
+TEST_F(RootLockTest, HolderWritesItsPidAndASecondTakerIsToldWho) {
+  const mode_t oldMask = ::umask(022);
+  auto first = Take(m_root.str() + "/");
+  ::umask(oldMask);
+  ASSERT_TRUE(first.has_value()) << m_why;
+  EXPECT_EQ(first->Path(), LockFile());
+  EXPECT_EQ(ReadText(LockFile()), OwnPidLine());
+  struct stat st {};
+  ASSERT_EQ(::lstat(LockFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+  // A second open of the file is a second lock owner, as another process would be.
+  EXPECT_FALSE(Take(m_root.str()).has_value());
+  EXPECT_EQ(m_holder, ::getpid());
+  EXPECT_EQ(m_why, "already running on " + m_root.str() + " (pid " + std::to_string(::getpid()) + ")");
+  EXPECT_EQ(ReadText(LockFile()), OwnPidLine()) << "the refused taker changed the pid text";
+
+  // Another name is another lock.
+  EXPECT_TRUE(fs::RootLock::Acquire(m_root.str(), "mcu-transfer", nullptr, nullptr).has_value());
+
+  first.reset();
+  EXPECT_TRUE(Take(m_root.str()).has_value()) << "the lock outlived its holder: " << m_why;
+}
+
+TEST_F(RootLockTest, RelativeRootIsNamedAbsolutely) {
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(m_root.path());
+  auto first = Take(".");
+  auto second = Take("./");
+  std::filesystem::current_path(cwd);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_FALSE(second.has_value());
+  EXPECT_EQ(m_why, "already running on " + m_root.str() + " (pid " + std::to_string(::getpid()) + ")");
+}
+
+// What a crashed run leaves: the file and its pid text, but no lock.
+struct StaleCase {
+  const char* name;
+  std::string text;
+};
+
+const StaleCase kStaleCases[] = {
+    {"DeadPid", "2147483\n"},
+    {"LongerText", "123456789012345678901234567890\n"},
+    {"Empty", ""},
+    {"Garbage", "not a pid"},
+};
+
+class StaleLockFile : public RootLockTest, public ::testing::WithParamInterface<StaleCase> {};
+
+TEST_P(StaleLockFile, DoesNotBlockAndTakesTheNewPid) {
+  WriteText(LockFile(), GetParam().text);
+  auto lock = Take(m_root.str());
+  ASSERT_TRUE(lock.has_value()) << m_why;
+  EXPECT_EQ(ReadText(LockFile()), OwnPidLine());
+}
+
+INSTANTIATE_TEST_SUITE_P(Leftovers, StaleLockFile, ::testing::ValuesIn(kStaleCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Things at the lock's name, or no root at all: refused with the reason, and
+// nothing written elsewhere.
+struct RefusedCase {
+  const char* name;
+  std::function<void(const std::string& lockFile, const std::string& outside)> plant;
+  const char* why;  // how the reason starts
+};
+
+const RefusedCase kRefusedCases[] = {
+    {"SymlinkToFile",
+     [](const std::string& lock, const std::string& outside) {
+       WriteText(outside, "keep");
+       std::filesystem::create_symlink(outside, lock);
+     },
+     "cannot open "},
+    {"DanglingSymlink",
+     [](const std::string& lock, const std::string& outside) { std::filesystem::create_symlink(outside, lock); },
+     "cannot open "},
+    {"Folder", [](const std::string& lock, const std::string&) { std::filesystem::create_directory(lock); },
+     "cannot open "},
+    {"Fifo", [](const std::string& lock, const std::string&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); },
+     "cannot lock "},
+};
+
+class RefusedLock : public RootLockTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedLock, SaysWhyAndWritesNothingThrough) {
+  const std::string outside = m_root.str() + "/outside";
+  GetParam().plant(LockFile(), outside);
+  const bool outsideExisted = std::filesystem::exists(outside);
+  EXPECT_FALSE(Take(m_root.str()).has_value());
+  EXPECT_EQ(m_holder, 0);
+  EXPECT_EQ(m_why.rfind(GetParam().why + LockFile(), 0), 0u) << m_why;
+  EXPECT_EQ(std::filesystem::exists(outside), outsideExisted);
+  if (outsideExisted) {
+    EXPECT_EQ(ReadText(outside), "keep");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, RefusedLock, ::testing::ValuesIn(kRefusedCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(RootLockTest, MissingRootIsRefusedWithTheSystemsReason) {
+  EXPECT_FALSE(Take(m_root.str() + "/absent").has_value());
+  EXPECT_EQ(m_why, "cannot open " + m_root.str() + "/absent/.funsetup.lock: No such file or directory");
+}
+
+// A holder caught between taking the lock and writing its pid: the taker
+// waits a moment for the text, then says it does not know.
+TEST_F(RootLockTest, HolderWithoutPidTextIsReportedAsUnknown) {
+  const int fd = ::open(LockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  EXPECT_FALSE(Take(m_root.str()).has_value());
+  ::close(fd);
+  EXPECT_EQ(m_holder, 0);
+  EXPECT_EQ(m_why, "already running on " + m_root.str() + " (pid unknown)");
+}
+
+}  // namespace
