@@ -12,6 +12,7 @@
 #include "platform/bus/bus.h"
 #include "platform/dll/dll.h"
 #include "platform/fs/device_path.h"
+#include "platform/fs/root_lock.h"
 #include "platform/screen/screen.h"
 #include "platform/win/win.h"
 #include "res/resources.h"
@@ -85,6 +86,13 @@ int main(int argc, char** argv) {
   // Absolute, so the peers and the library see the same folder whatever their working directory.
   options->root = std::filesystem::absolute(options->root).lexically_normal().string();
   fs::SetDeviceRoot(options->root);
+  // One dialog per device root, held for the whole run: a second one would take the MCU's replies.
+  std::string lockWhy;
+  auto rootLock = fs::RootLock::Acquire(fs::DeviceRoot(), "funsetup", nullptr, &lockWhy);
+  if (!rootLock) {
+    std::fprintf(stderr, "funsetup: %s\n", lockWhy.c_str());
+    return 1;
+  }
   // The AreaCode library keeps its number under the same device root.
   setenv(areacode::kRootEnv, fs::DeviceRoot().c_str(), 1);
   if (!options->libDir.empty()) dll::SetLibraryFolder(options->libDir);

@@ -1,5 +1,7 @@
 // mcu-transfer: the stand-in for the unit's MCU transfer process.
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "mcu/mcu_protocol.h"
 #include "peers/mcu-transfer/mcu_values.h"
@@ -8,6 +10,7 @@
 #include "peers/mcu-transfer/transfer_window.h"
 #include "platform/bus/bus.h"
 #include "platform/fs/device_path.h"
+#include "platform/fs/root_lock.h"
 #include "platform/win/win.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +29,16 @@ int main(int argc, char** argv) {
   int signals = WatchStopSignals();
 
   fs::SetDeviceRoot(options.root);
+  // One transfer process per device root: a second one would answer the dialog twice. The
+  // root is ours to create, as the values file beneath it is.
+  std::error_code ec;
+  std::filesystem::create_directories(fs::DeviceRoot(), ec);
+  std::string lockWhy;
+  auto rootLock = fs::RootLock::Acquire(fs::DeviceRoot(), "mcu-transfer", nullptr, &lockWhy);
+  if (!rootLock) {
+    std::fprintf(stderr, "mcu-transfer: %s\n", lockWhy.c_str());
+    return 1;
+  }
   mcu::McuValues values(fs::HostPath(mcu::kValuesDevicePath));
   values.Load();
   mcu::MessageLog log(options.logPath);

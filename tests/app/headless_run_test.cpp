@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fs/root_lock.h"
 #include "tests/support/program_run.h"
 #include "tests/support/settings_record.h"
 
@@ -94,6 +96,81 @@ TEST_F(HeadlessRun, BadCommandLineSaysWhyAndExitsWithTwo) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_NE(Stderr().find("--screen"), std::string::npos);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream f(path);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// True once the program has ended, within the limit; it is left to be reaped by Wait().
+bool EndsWithin(pid_t pid, std::chrono::milliseconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+std::string AlreadyRunning(const std::string& program, const std::string& root, pid_t pid) {
+  return program + ": already running on " + root + " (pid " + std::to_string(pid) + ")\n";
+}
+
+TEST_F(HeadlessRun, SecondDialogOnTheSameRootIsRefusedWhileTheFirstRuns) {
+  Start({});
+  ASSERT_TRUE(WaitForStderr("m_hMcuWnd  =0\n", std::chrono::seconds(10))) << Stderr();
+  EXPECT_EQ(ReadText(m_root + "/.funsetup.lock"), std::to_string(m_run.Pid()) + "\n");
+
+  // Its own run folder, but told to use the first one's root.
+  ProgramRun second;
+  ASSERT_TRUE(second.Start({"--headless", "--root", m_root}));
+  ASSERT_TRUE(EndsWithin(second.Pid(), std::chrono::seconds(10))) << "a second dialog runs: " << second.Stderr();
+  const int status = second.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(second.Stderr(), AlreadyRunning("funsetup", m_root, m_run.Pid()));
+
+  EXPECT_EQ(waitpid(m_run.Pid(), nullptr, WNOHANG), 0) << "the first dialog ended";
+  ASSERT_EQ(kill(m_run.Pid(), SIGTERM), 0);
+  const int firstStatus = Wait();
+  EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0);
+}
+
+// A crashed run leaves its lock file with a pid in it, but the kernel has let go of the lock.
+TEST_F(HeadlessRun, StaleLockFileDoesNotBlock) {
+  std::filesystem::create_directories(m_root);
+  std::ofstream(m_root + "/.funsetup.lock") << "2147483\n";
+  Start({});
+  ASSERT_TRUE(WaitForStderr("m_hMcuWnd  =0\n", std::chrono::seconds(10))) << Stderr();
+  EXPECT_EQ(Stderr().find("already running"), std::string::npos) << Stderr();
+  EXPECT_EQ(ReadText(m_root + "/.funsetup.lock"), std::to_string(m_run.Pid()) + "\n");
+  ASSERT_EQ(kill(m_run.Pid(), SIGTERM), 0);
+  Wait();
+}
+
+// The transfer stand-in keeps a lock of its own; here this test holds it.
+TEST_F(HeadlessRun, TransferProcessRefusesARootWhoseLockIsHeld) {
+  std::filesystem::create_directories(m_root);
+  auto held = fs::RootLock::Acquire(m_root, "mcu-transfer", nullptr, nullptr);
+  ASSERT_TRUE(held.has_value());
+  const std::string err = m_run.Dir() + "/mcu-transfer.stderr";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!freopen(err.c_str(), "w", stderr)) _exit(126);
+    execl(MCU_TRANSFER_BIN, MCU_TRANSFER_BIN, "--root", m_root.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadText(err), AlreadyRunning("mcu-transfer", m_root, getpid()));
 }
 
 }  // namespace
