@@ -75,6 +75,14 @@ void Present(Display& d) {
   if (d.m_options.onFramePresented) d.m_options.onFramePresented();
 }
 
+bool IsWindowEvent(const SDL_Event& e) { return e.type == SDL_WINDOWEVENT; }
+
+void HandleWindowEvent(Display& d, const SDL_Event& e) {
+  if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+      e.window.event == SDL_WINDOWEVENT_RESTORED)
+    d.m_dirty = true;
+}
+
 // Handles every event SDL has or Xlib has buffered. True when there was any.
 bool DrainEvents(Display& d) {
   bool any = false;
@@ -84,14 +92,26 @@ bool DrainEvents(Display& d) {
     any = true;
     if (e.type == SDL_QUIT) {
       PostQuitMessage(0);  // the window was closed: every modal loop ends
-    } else if (e.type == SDL_WINDOWEVENT) {
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-          e.window.event == SDL_WINDOWEVENT_RESTORED)
-        d.m_dirty = true;
+    } else if (IsWindowEvent(e)) {
+      HandleWindowEvent(d, e);
     } else if (TranslateEvent(d.m_pointer, e, d.m_width, d.m_height)) {
       d.m_dirty = true;
     }
     if (!Current()) return any;  // a click closed the screen
+    SDL_PumpEvents();
+  }
+  return any;
+}
+
+// While a send is blocked: only the window's own events. Input stays in SDL's queue, in order,
+// until the loop drains it; reading the socket into that queue keeps it from looking ready.
+bool DrainWindowEvents(Display& d) {
+  bool any = false;
+  SDL_PumpEvents();
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0) {
+    any = true;
+    HandleWindowEvent(d, e);
     SDL_PumpEvents();
   }
   return any;
@@ -106,6 +126,16 @@ void OnIdle() {
     // see them: drain after the last paint, before the loop blocks.
     bool events = DrainEvents(*d);
     if (!Current() || (!events && !Current()->m_dirty)) return;
+  }
+}
+
+// The same, inside a blocked send: what changed is shown, input waits.
+void OnBlocked() {
+  for (int round = 0; round < kMaxIdleRounds; ++round) {
+    Display* d = Current().get();
+    if (!d) return;
+    if (d->m_dirty) Present(*d);
+    if (!DrainWindowEvents(*d) && !d->m_dirty) return;
   }
 }
 
@@ -164,7 +194,11 @@ bool OpenDisplay(const ScreenOptions& options, std::string* why) {
   SetChangeListener([](HWND) {
     if (Display* cur = Current().get()) cur->m_dirty = true;
   });
+  AddBlockedWaitSource(Current()->m_fd, [] {
+    if (Display* cur = Current().get()) DrainWindowEvents(*cur);
+  });
   SetIdleHook(OnIdle);
+  SetBlockedHook(OnBlocked);
   return true;
 }
 
@@ -172,8 +206,10 @@ void CloseDisplay() {
   std::unique_ptr<Display> d = std::move(Current());
   if (!d) return;
   SetIdleHook(nullptr);
+  SetBlockedHook(nullptr);
   SetChangeListener(nullptr);
   RemoveWaitSource(d->m_fd);
+  RemoveBlockedWaitSource(d->m_fd);
   SDL_DestroyWindow(d->m_window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

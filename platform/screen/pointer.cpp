@@ -69,7 +69,12 @@ bool PointerTracker::Up(SDL_FingerID source, int x, int y) {
   bool wasShown = m_inside;
   Cancel();
   // The click may destroy windows or open a nested loop: our state is settled before it runs.
-  if (target && IsWindow(target) && HitTest(x, y) == target) ClickControl(target);
+  if (target && IsWindow(target) && HitTest(x, y) == target) {
+    std::shared_ptr<bool> alive = m_alive;
+    m_clicking = target;
+    ClickControl(target);
+    if (*alive) m_clicking = 0;
+  }
   return wasShown;
 }
 

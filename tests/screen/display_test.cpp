@@ -1,5 +1,6 @@
 // The screen on a real X display (a private Xvfb): what is shown, input through the server,
 // the window's icon, and an idle loop that blocks.
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/timerfd.h>
 
@@ -8,7 +9,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/bus/bus.h"
 #include "tests/screen/screen_fixture.h"
+#include "tests/support/private_bus.h"
 #include "tests/support/run_loop.h"
 #include "tests/support/x_readback.h"
 #include "tests/support/xvfb_server.h"
@@ -42,6 +45,7 @@ class DisplayTest : public ScreenTest {
   void OpenScreen(screen::ScreenOptions opts = {}) {
     opts.onFramePresented = [this] {
       ++m_frames;
+      if (m_onFrame) m_onFrame();
       PostMessageW(m_dialog, WM_NULL, 0, 0);  // wakes the loop so RunLoop sees the frame
     };
     std::string why;
@@ -51,10 +55,10 @@ class DisplayTest : public ScreenTest {
   bool RunLoop(const std::function<bool()>& done, int ms) { return screen_test::RunLoopUntil(m_dialog, done, ms); }
 
   // Pixels that differ between the X server's screen and a software render of the same state.
-  int DifferencesFromDisplay() {
+  int DifferencesFromDisplay(HWND pressed = 0) {
     std::vector<std::uint32_t> shown = ReadRootPixels(m_server->display(), 800, 480);
     if (shown.empty()) return -1;
-    Frame f = Render(0);
+    Frame f = Render(pressed);
     int diff = 0;
     for (int y = 0; y < 480; ++y)
       for (int x = 0; x < 800; ++x) diff += shown[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] != Pixel(f.get(), x, y) ? 1 : 0;
@@ -73,6 +77,7 @@ class DisplayTest : public ScreenTest {
   static XvfbServer* m_server;
   static std::string m_startError;
   int m_frames = 0;
+  std::function<void()> m_onFrame;
   HWND m_box = 0;
 };
 
@@ -155,6 +160,74 @@ TEST_F(DisplayTest, DesktopWindowHasTheRequestedSize) {
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 400);
   AddPage();
   EXPECT_TRUE(RunLoop([&] { return m_frames >= 1; }, 5000));
+}
+
+// The dialog's Apply in small: the button sets the status text, then sends to another process that
+// is stopped, so the send waits out its whole bound.
+TEST_F(DisplayTest, WhileASendWaitsTheScreenRepaintsAndInputWaitsForTheLoop) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool not installed";
+  std::string error;
+  std::unique_ptr<bustest::PrivateBus> daemon = bustest::PrivateBus::Start(&error);
+  ASSERT_TRUE(daemon) << error;
+  ASSERT_TRUE(bus::ConnectTo(daemon->Address()));
+  struct Leave {
+    ~Leave() { bus::Disconnect(); }
+  } leave;
+  constexpr int kBoundMs = 1500;
+  bus::SetSendTimeoutMs(kBoundMs);
+  auto peer = bustest::Child::Start({BUS_PEER_HELPER, "--title", "Stopped"}, daemon->Address());
+  ASSERT_EQ(peer->ReadLine(5000).rfind("ready ", 0), 0u);
+  HWND stopped = FindWindowW(nullptr, u"Stopped");
+  ASSERT_NE(stopped, 0u);
+  peer->Signal(SIGSTOP);
+
+  screen::ScreenOptions opts;
+  opts.fullscreen = true;
+  OpenScreen(opts);
+  AddPage();
+  HWND status = GetDlgItem(m_dialog, kStatusId), button = GetDlgItem(m_dialog, kButtonId);
+  bool inSend = false, sendDone = false;
+  LRESULT handled = -1;
+  int framesInSend = 0, diffInSend = -1, commandsAtReturn = -1;
+  LRESULT boxAtReturn = -1;
+  SetWindowProc(m_dialog, [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_COMMAND) m_commands.push_back(LOWORD(w));
+    if (m == WM_COMMAND && LOWORD(w) == kButtonId) {
+      SetWindowTextW(status, u"正在设置...");
+      inSend = true;
+      LRESULT r = 0;
+      handled = SendMessageTimeoutW(stopped, WM_APP, 0, 0, SMTO_NORMAL, 0, &r);
+      inSend = false;
+      sendDone = true;
+      commandsAtReturn = static_cast<int>(m_commands.size());
+      boxAtReturn = SendMessageW(m_box, BM_GETCHECK, 0, 0);
+    }
+    return DefWindowProcW(h, m, w, l);
+  });
+  std::thread tapper;
+  m_onFrame = [&] {
+    if (!inSend || framesInSend++ > 0) return;
+    // The frame now on the display, painted inside the send. Then, while the send sleeps, a tap on
+    // the box, which must wait for the loop.
+    diffInSend = DifferencesFromDisplay(button);
+    tapper = std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_EQ(std::system("xdotool mousemove 20 30 click 1"), 0);
+    });
+  };
+  ASSERT_TRUE(RunLoop([&] { return m_frames >= 1; }, 5000));
+  ASSERT_EQ(std::system("xdotool mousemove 660 450 click 1"), 0);
+  ASSERT_TRUE(RunLoop([&] { return sendDone; }, kBoundMs + 5000));
+  if (tapper.joinable()) tapper.join();
+
+  EXPECT_EQ(handled, 0) << "a stopped process does not handle the message";
+  EXPECT_GE(framesInSend, 1) << "the status change was painted while the send waited";
+  EXPECT_EQ(diffInSend, 0) << "the display showed the new status and the button held down";
+  EXPECT_EQ(commandsAtReturn, 1) << "the tap on the box was not handled inside the send";
+  EXPECT_EQ(boxAtReturn, BST_UNCHECKED);
+  ASSERT_TRUE(RunLoop([&] { return SendMessageW(m_box, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000))
+      << "the tap was kept for the loop";
+  EXPECT_EQ(m_commands, (std::vector<int>{kButtonId, kBoxId}));
 }
 
 // The desktop window's icon: the front window's own, else the program's group from the options.
