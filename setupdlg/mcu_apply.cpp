@@ -5,7 +5,8 @@
 // verdict that failed ("高频头选择失败"); a missing MCU window or an unhandled send
 // ("设置已保存,MCU未响应"); else "设置成功,重启后生效". A peer that replies from inside its
 // handler answers the tuner send before Apply has saved, so that verdict is kept and joins the
-// final status; one that posts its reply is judged after Apply, against the same order.
+// final status. One that posts its reply is judged after Apply, and may not claim more than
+// the Apply achieved: no success over a silent MCU, nothing over a failed save.
 #include "mcu/mcu_protocol.h"
 #include "setupdlg/fun_setup_dlg.h"
 
@@ -75,10 +76,10 @@ void CFunSetupDlg::JudgeTunerReply(LPARAM value) {
     m_bTunerAsked = 0;
     return;
   }
-  if (m_bWaitReply != 1) return;
+  // The first reply after Apply, when it is the tuner's, judged on the boxes as they are now.
+  if (m_bWaitReply != 1 || m_nApplyResult == kSaveFailed) return;
   bool matches = value >= 0 && static_cast<size_t>(value) < m_arrTunerChecks.size() &&
                  m_arrTunerChecks[static_cast<size_t>(value)]->GetCheck() == BST_CHECKED;
-  if (m_nApplyResult == kSaveFailed) return;
   if (!matches) SetStatus(m_pStatusTexts->tunerFailed);
   else if (m_nApplyResult == kSavedAndSent) SetStatus(m_pStatusTexts->tunerMatched);
 }
