@@ -2,6 +2,8 @@
 
 #include "platform/base/utf.h"
 
+#include <string_view>
+
 namespace fs {
 namespace {
 
@@ -48,22 +50,20 @@ std::string HostPath(const std::u16string& devicePath) {
 
 std::u16string DevicePath(const std::string& hostPath) {
   const std::string& root = Root();
-  std::string rest;
+  // Where the part under the root starts: at its leading slash, or at the end for the root itself.
+  size_t start = std::string::npos;
   if (root == "/") {
-    if (hostPath.empty() || hostPath[0] != '/') return utf::FromUtf8(hostPath);
-    rest = hostPath;
-  } else if (hostPath == root) {
-    rest = "/";
-  } else if (hostPath.size() > root.size() && hostPath.compare(0, root.size(), root) == 0 &&
-             hostPath[root.size()] == '/') {
-    rest = hostPath.substr(root.size());
-  } else {
-    return utf::FromUtf8(hostPath);
+    if (!hostPath.empty() && hostPath[0] == '/') start = 0;
+  } else if (hostPath.compare(0, root.size(), root) == 0 &&
+             (hostPath.size() == root.size() || hostPath[root.size()] == '/')) {
+    start = root.size();
   }
-  for (char& c : rest) {
-    if (c == '/') c = '\\';
+  if (start == std::string::npos) return utf::FromUtf8(hostPath);
+  std::u16string device = utf::FromUtf8(std::string_view(hostPath).substr(start));
+  for (char16_t& c : device) {
+    if (c == u'/') c = u'\\';
   }
-  return utf::FromUtf8(rest);
+  return device.empty() ? std::u16string(1, u'\\') : device;
 }
 
 }  // namespace fs
