@@ -188,7 +188,7 @@ TEST_F(DisplayTest, WhileASendWaitsTheScreenRepaintsAndInputWaitsForTheLoop) {
   HWND status = GetDlgItem(m_dialog, kStatusId), button = GetDlgItem(m_dialog, kButtonId);
   bool inSend = false, sendDone = false;
   LRESULT handled = -1;
-  int framesInSend = 0, diffInSend = -1, commandsAtReturn = -1;
+  int framesInSend = 0, diffInSend = -1, diffAtReturn = -1, commandsAtReturn = -1;
   LRESULT boxAtReturn = -1;
   SetWindowProc(m_dialog, [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (m == WM_COMMAND) m_commands.push_back(LOWORD(w));
@@ -200,6 +200,7 @@ TEST_F(DisplayTest, WhileASendWaitsTheScreenRepaintsAndInputWaitsForTheLoop) {
       inSend = false;
       sendDone = true;
       commandsAtReturn = static_cast<int>(m_commands.size());
+      diffAtReturn = DifferencesFromDisplay(button);
       boxAtReturn = SendMessageW(m_box, BM_GETCHECK, 0, 0);
     }
     return DefWindowProcW(h, m, w, l);
@@ -207,11 +208,13 @@ TEST_F(DisplayTest, WhileASendWaitsTheScreenRepaintsAndInputWaitsForTheLoop) {
   std::thread tapper;
   m_onFrame = [&] {
     if (!inSend || framesInSend++ > 0) return;
-    // The frame now on the display, painted inside the send. Then, while the send sleeps, a tap on
-    // the box, which must wait for the loop.
+    // The frame now on the display, painted inside the send. Then, while the send sleeps, the
+    // screen is exposed, which must be repainted, and the box is tapped, which must wait for the loop.
     diffInSend = DifferencesFromDisplay(button);
-    tapper = std::thread([] {
+    tapper = std::thread([this] {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_TRUE(CoverAndUncover(m_server->display(), 800, 480));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
       EXPECT_EQ(std::system("xdotool mousemove 20 30 click 1"), 0);
     });
   };
@@ -223,6 +226,8 @@ TEST_F(DisplayTest, WhileASendWaitsTheScreenRepaintsAndInputWaitsForTheLoop) {
   EXPECT_EQ(handled, 0) << "a stopped process does not handle the message";
   EXPECT_GE(framesInSend, 1) << "the status change was painted while the send waited";
   EXPECT_EQ(diffInSend, 0) << "the display showed the new status and the button held down";
+  EXPECT_GE(framesInSend, 2) << "the exposed screen was repainted inside the send";
+  EXPECT_EQ(diffAtReturn, 0) << "nothing left white by the exposure";
   EXPECT_EQ(commandsAtReturn, 1) << "the tap on the box was not handled inside the send";
   EXPECT_EQ(boxAtReturn, BST_UNCHECKED);
   ASSERT_TRUE(RunLoop([&] { return SendMessageW(m_box, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000))

@@ -53,4 +53,23 @@ WindowIcon ReadWindowIcon(const std::string& display) {
   return icon;
 }
 
+bool CoverAndUncover(const std::string& display, int width, int height) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return false;
+  int screen = DefaultScreen(x);
+  XSetWindowAttributes attrs{};
+  attrs.override_redirect = True;
+  attrs.background_pixel = WhitePixel(x, screen);
+  Window cover = XCreateWindow(x, DefaultRootWindow(x), 0, 0, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWOverrideRedirect | CWBackPixel, &attrs);
+  XMapRaised(x, cover);
+  XSync(x, False);
+  XUnmapWindow(x, cover);
+  XDestroyWindow(x, cover);
+  XSync(x, False);
+  XCloseDisplay(x);
+  return true;
+}
+
 }  // namespace screen_test

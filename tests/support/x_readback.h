@@ -17,4 +17,9 @@ struct WindowIcon {
 };
 WindowIcon ReadWindowIcon(const std::string& display);
 
+// Maps a white window over the top-left width x height of the screen and takes it away again, so
+// what was below is exposed and left white until its owner repaints. False when the display cannot
+// be reached.
+bool CoverAndUncover(const std::string& display, int width, int height);
+
 }  // namespace screen_test
