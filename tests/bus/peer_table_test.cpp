@@ -34,5 +34,20 @@ TEST(PeerTable, IdsAndHandlesAreStableAndNeverReused) {
   EXPECT_EQ(t.IdOf(":1.4"), a) << "a gone name keeps its id";
 }
 
+TEST(PeerTable, AListingDecidesWhichWindowsOfThatPeerAreLive) {
+  PeerTable t;
+  DWORD a = t.IdOf(":1.4"), b = t.IdOf(":1.9");
+  HWND a1 = t.LocalHandle(a, 0x10000), a2 = t.LocalHandle(a, 0x10001), b1 = t.LocalHandle(b, 0x10000);
+  t.Listed(a, {0x10001});
+  EXPECT_FALSE(t.IsLive(a1)) << "left out of its peer's listing";
+  EXPECT_TRUE(t.IsLive(a2));
+  EXPECT_TRUE(t.IsLive(b1)) << "another peer's window with the same number is not touched";
+  EXPECT_EQ(t.LocalHandle(a, 0x10000), a1);
+  EXPECT_TRUE(t.IsLive(a1)) << "handed out from a later listing, it is there again";
+  t.MarkGone(":1.9");
+  EXPECT_FALSE(t.IsLive(b1)) << "gone with its process";
+  EXPECT_FALSE(t.IsLive(0x10000)) << "not one of ours";
+}
+
 }  // namespace
 }  // namespace bus
