@@ -95,20 +95,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A pipe whose read end is a wait source that notes when it ran.
 struct Doorbell {
-  int fds[2] = {-1, -1};
-  bool rang = false;
-  Doorbell() { EXPECT_EQ(pipe(fds), 0); }
+  int m_fds[2] = {-1, -1};
+  bool m_rang = false;
+  Doorbell() { EXPECT_EQ(pipe(m_fds), 0); }
   ~Doorbell() {
-    close(fds[0]);
-    close(fds[1]);
+    close(m_fds[0]);
+    close(m_fds[1]);
   }
   std::function<void()> Answer() {
     return [this] {
       char c;
-      if (read(fds[0], &c, 1) == 1) rang = true;
+      if (read(m_fds[0], &c, 1) == 1) m_rang = true;
     };
   }
-  void Ring() { EXPECT_EQ(write(fds[1], "x", 1), 1); }
+  void Ring() { EXPECT_EQ(write(m_fds[1], "x", 1), 1); }
 };
 
 TEST_F(SendTimeout, ABlockedSendWaitsOnTheBlockedSourcesOnlyAndStillRunsSendsFromOthers) {
@@ -120,8 +120,8 @@ TEST_F(SendTimeout, ABlockedSendWaitsOnTheBlockedSourcesOnlyAndStillRunsSendsFro
   hung->Signal(SIGSTOP);
 
   Doorbell blocked, ordinary;
-  AddBlockedWaitSource(blocked.fds[0], blocked.Answer());
-  AddWaitSource(ordinary.fds[0], ordinary.Answer());
+  AddBlockedWaitSource(blocked.m_fds[0], blocked.Answer());
+  AddWaitSource(ordinary.m_fds[0], ordinary.Answer());
   int hookRuns = 0;
   SetBlockedHook([&] { ++hookRuns; });
   std::thread ringer([&] {
@@ -135,17 +135,17 @@ TEST_F(SendTimeout, ABlockedSendWaitsOnTheBlockedSourcesOnlyAndStillRunsSendsFro
   LRESULT result = 0;
   EXPECT_EQ(SendMessageTimeoutW(h, MSG_MCUSET, 0, 1, SMTO_NORMAL, 0, &result), 0);
   ringer.join();
-  EXPECT_TRUE(blocked.rang) << "a blocked wait source is watched during the send";
-  EXPECT_FALSE(ordinary.rang) << "the loop's own sources wait for the loop";
+  EXPECT_TRUE(blocked.m_rang) << "a blocked wait source is watched during the send";
+  EXPECT_FALSE(ordinary.m_rang) << "the loop's own sources wait for the loop";
   EXPECT_EQ(Of(MSG_MCUSETRETURN).size(), 1u) << "a send from another process ran inside ours";
   EXPECT_GE(hookRuns, 2) << "the hook runs before each wait";
   EXPECT_LE(hookRuns, 20) << "it waits, rather than polls, between wake-ups";
 
   MSG m;
   while (PeekMessageW(&m)) DispatchMessageW(&m);
-  EXPECT_TRUE(ordinary.rang) << "the loop's source runs once the loop looks again";
-  RemoveBlockedWaitSource(blocked.fds[0]);
-  RemoveWaitSource(ordinary.fds[0]);
+  EXPECT_TRUE(ordinary.m_rang) << "the loop's source runs once the loop looks again";
+  RemoveBlockedWaitSource(blocked.m_fds[0]);
+  RemoveWaitSource(ordinary.m_fds[0]);
 }
 
 }  // namespace
