@@ -211,7 +211,7 @@ TEST_F(DisplayTest, WhileASendWaitsTheScreenRepaintsAndInputWaitsForTheLoop) {
     // The frame now on the display, painted inside the send. Then, while the send sleeps, the
     // screen is exposed, which must be repainted, and the box is tapped, which must wait for the loop.
     diffInSend = DifferencesFromDisplay(button);
-    tapper = std::thread([this] {
+    tapper = std::thread([] {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       EXPECT_TRUE(CoverAndUncover(m_server->display(), 800, 480));
       std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -48,7 +48,7 @@ void Print(const std::u16string& devicePath) {
   for (size_t i = 0; i < SETTINGS_RECORD_SIZE; ++i) r[i] = buf[i];
   std::printf("  %s%zu bytes, checksum byte %u, sum %u: %s\n", *got > SETTINGS_RECORD_SIZE ? "more than " : "",
               *got > SETTINGS_RECORD_SIZE ? SETTINGS_RECORD_SIZE : *got, r[CHECKSUM_OFFSET], ChecksumOf(r),
-              IsValidRecord(r) ? "valid" : "NOT valid");
+              IsValidCopy(r, *got) ? "valid" : "NOT valid");
   for (const Named& n : kNames) std::printf("  %2u %-16s %u\n", n.index, n.name, r[n.index]);
   std::printf("  all bytes:");
   for (size_t i = 0; i < SETTINGS_RECORD_SIZE; ++i) std::printf("%s%3u", i % 16 == 0 ? "\n   " : " ", r[i]);
