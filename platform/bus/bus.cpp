@@ -1,10 +1,13 @@
 #include "platform/bus/bus.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
+#include "platform/base/utf.h"
 #include "platform/bus/bus_windows.h"
+#include "platform/dbg/dbg.h"
 #include "platform/win/win.h"
 
 namespace bus {
@@ -31,9 +34,9 @@ bool Install(std::unique_ptr<BusWindows> b) {
 
 }  // namespace
 
-bool Connect() { return Install(BusWindows::Open("")); }
+bool Connect(std::string* why) { return Install(BusWindows::Open("", why)); }
 
-bool ConnectTo(const std::string& address) { return Install(BusWindows::Open(address)); }
+bool ConnectTo(const std::string& address, std::string* why) { return Install(BusWindows::Open(address, why)); }
 
 void Disconnect() {
   if (!Current()) return;
@@ -54,6 +57,18 @@ std::optional<int> ParseTimeoutMs(std::string_view text) {
 }
 
 std::string UniqueName() { return Current() ? Current()->UniqueName() : std::string(); }
+bool ClaimReservedName(const std::string& name) {
+  if (!Current()) {
+    NKDbgPrintfW(u"bus: cannot hold %s: not connected\n", utf::FromUtf8(name).c_str());
+    return false;
+  }
+  return Current()->ClaimName(name);
+}
+std::string ReservedNameOwner(const std::string& name) {
+  return Current() ? Current()->NameOwner(name, std::chrono::steady_clock::now() +
+                                                      std::chrono::milliseconds(SendTimeoutMs()))
+                   : std::string();
+}
 std::string PeerName(DWORD process) { return Current() ? Current()->PeerName(process) : std::string(); }
 std::vector<HWND> WindowsOf(DWORD process) {
   return Current() ? Current()->WindowsOf(process) : std::vector<HWND>();

@@ -20,9 +20,10 @@ namespace bus {
 inline constexpr int kDefaultSendTimeoutMs = 3000;
 
 // Joins the bus named by DBUS_SESSION_BUS_ADDRESS, else the user's session bus, and
-// installs itself with SetRemoteWindows. Without a bus: one debug line and false.
-bool Connect();
-bool ConnectTo(const std::string& address);
+// installs itself with SetRemoteWindows. A taken name does not stop it: it takes another. When it
+// cannot join: one debug line, false, and *why (if given) says what failed.
+bool Connect(std::string* why = nullptr);
+bool ConnectTo(const std::string& address, std::string* why = nullptr);
 // The messages other processes may deliver to this process's windows, replacing the list before;
 // before or after Connect. Input-like messages (WM_COMMAND, BM_SETCHECK, ...) from outside would let
 // any program on the bus click our controls, so a program lists only its protocol. Until it does,
@@ -42,6 +43,14 @@ std::optional<int> ParseTimeoutMs(std::string_view text);
 
 // This process's unique bus name; "" when not connected.
 std::string UniqueName();
+// Requests a well-known name of the program's own (the MCU transfer process's, say), without
+// queueing for it, so that others can trust its windows by who holds the name. False, with one debug
+// line, when another process holds it, the bus's policy refuses it, or there is no bus.
+bool ClaimReservedName(const std::string& name);
+// The unique name of the process holding name; "" when nobody holds it or there is no bus.
+// Bounded by the send bound.
+std::string ReservedNameOwner(const std::string& name);
+
 // The unique bus name behind a bus id from GetMessageSource or GetWindowProcess.
 std::string PeerName(DWORD process);
 // The top-level windows of another process, asked afresh.

@@ -18,49 +18,46 @@ bool IsLocalTopLevel(HWND hwnd) {
 
 }  // namespace
 
-int BusWindows::ReadIncoming(sd_bus_message* m, const char16_t* how, Incoming* in) {
+int BusWindows::ReadIncoming(sd_bus_message* m, const char16_t* how, Incoming* in, sd_bus_error* error) {
   uint32_t hwnd, msg, wParam;
   int32_t lParam;
   int r = sd_bus_message_read(m, "uuui", &hwnd, &msg, &wParam, &lParam);
   if (r < 0) return r;
   const char* sender = sd_bus_message_get_sender(m);  // set by the daemon, not by the caller
   std::string from = sender ? sender : "";
-  if (from.empty()) return 0;
+  if (from.empty()) return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "a message without a sender");
+  // Refusals are errors, so a caller can tell them from a window's result of 0.
   if (!IsAcceptedFromOutside(msg)) {
     NKDbgPrintfW(u"bus: dropped %s 0x%X to %d from %s: not accepted from outside\n", how, msg, hwnd,
                  utf::FromUtf8(from).c_str());
-    return 0;
+    return sd_bus_error_setf(error, SD_BUS_ERROR_ACCESS_DENIED, "message 0x%X is not accepted from outside", msg);
   }
   if (hwnd != HWND_BROADCAST && !IsLocalTopLevel(hwnd)) {
     NKDbgPrintfW(u"bus: dropped %s 0x%X to %d from %s: no such top-level window\n", how, msg, hwnd,
                  utf::FromUtf8(from).c_str());
-    return 0;
+    return sd_bus_error_setf(error, SD_BUS_ERROR_UNKNOWN_OBJECT, "no top-level window %u", hwnd);
   }
   *in = Incoming{nullptr, m_peers.IdOf(from), hwnd, msg, wParam, lParam};
   return 1;
 }
 
-int BusWindows::OnSendMessage(sd_bus_message* m, void* userdata, sd_bus_error*) {
+int BusWindows::OnSendMessage(sd_bus_message* m, void* userdata, sd_bus_error* error) {
   auto* self = static_cast<BusWindows*>(userdata);
   Incoming in{};
-  int r = self->ReadIncoming(m, u"send", &in);
-  if (r < 0) return r;
-  if (r == 0) {
-    r = sd_bus_reply_method_return(m, "i", 0);
-    return r < 0 ? r : 1;
-  }
+  // A refusal is answered at once by sd-bus with the error, so the sender does not wait.
+  if (int r = self->ReadIncoming(m, u"send", &in, error); r < 0) return r;
   in.call = sd_bus_message_ref(m);
   self->m_pending.push_back(in);
   return 1;
 }
 
-int BusWindows::OnPostMessage(sd_bus_message* m, void* userdata, sd_bus_error*) {
+int BusWindows::OnPostMessage(sd_bus_message* m, void* userdata, sd_bus_error* error) {
   auto* self = static_cast<BusWindows*>(userdata);
   Incoming in{};
-  int r = self->ReadIncoming(m, u"post", &in);
-  if (r < 0) return r;
-  if (r == 1) DeliverPostedMessage(in.source, in.hwnd, in.msg, in.wParam, in.lParam);
-  r = sd_bus_reply_method_return(m, "");  // sends nothing for the usual no-reply call
+  // sd-bus sends neither the error nor the empty return for the usual no-reply call.
+  if (int r = self->ReadIncoming(m, u"post", &in, error); r < 0) return r;
+  DeliverPostedMessage(in.source, in.hwnd, in.msg, in.wParam, in.lParam);
+  int r = sd_bus_reply_method_return(m, "");
   return r < 0 ? r : 1;
 }
 

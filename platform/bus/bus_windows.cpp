@@ -4,6 +4,10 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
 #include "platform/base/utf.h"
 #include "platform/bus/bus.h"
 #include "platform/bus/names.h"
@@ -12,7 +16,25 @@
 
 namespace bus {
 
-std::unique_ptr<BusWindows> BusWindows::Open(const std::string& address) {
+namespace {
+
+// A name taken before us (another process, or one squatting on the next unique names) costs one
+// more request each; a random element is as good as the preferred one.
+constexpr int kJoinAttempts = 8;
+
+std::string RandomElementName() {
+  std::random_device rd;
+  uint64_t v = (static_cast<uint64_t>(rd()) << 32) ^ rd();
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(v));
+  return std::string(kNamePrefix) + ".R" + hex;
+}
+
+std::string Utf8Error(int negErrno) { return utf::ToUtf8(ErrorText(negErrno)); }
+
+}  // namespace
+
+std::unique_ptr<BusWindows> BusWindows::Open(const std::string& address, std::string* why) {
   sd_bus* b = nullptr;
   int r;
   if (address.empty()) {
@@ -23,19 +45,28 @@ std::unique_ptr<BusWindows> BusWindows::Open(const std::string& address) {
     if (r >= 0) r = sd_bus_set_bus_client(b, 1);
     if (r >= 0) r = sd_bus_start(b);
   }
+  std::string failed;
+  std::unique_ptr<BusWindows> self;
   if (r < 0) {
-    NKDbgPrintfW(u"bus: not connected (%s); only this process's windows\n", ErrorText(r).c_str());
+    failed = "no bus to join at " + (address.empty() ? std::string("the session bus") : address) + " (" +
+             Utf8Error(r) + ")";
     sd_bus_unref(b);
-    return nullptr;
+    NKDbgPrintfW(u"bus: not connected: %s; only this process's windows\n", utf::FromUtf8(failed).c_str());
+  } else {
+    self.reset(new BusWindows(b));
+    failed = self->Start();
+    if (!failed.empty()) {
+      self.reset();
+      NKDbgPrintfW(u"bus: cannot join: %s; only this process's windows\n", utf::FromUtf8(failed).c_str());
+    }
   }
-  std::unique_ptr<BusWindows> self(new BusWindows(b));
-  if (!self->Start()) return nullptr;
+  if (why) *why = failed;
   return self;
 }
 
 BusWindows::BusWindows(sd_bus* b) : m_bus(b) {}
 
-bool BusWindows::Start() {
+std::string BusWindows::Start() {
   // Arguments keep their names in the introspection data, for programs in other languages.
   static const sd_bus_vtable kVtable[] = {
       SD_BUS_VTABLE_START(0),
@@ -52,28 +83,23 @@ bool BusWindows::Start() {
       SD_BUS_VTABLE_END,
   };
   const char* unique = nullptr;
-  int r = sd_bus_get_unique_name(m_bus, &unique);
-  if (r >= 0) {
-    m_unique = unique;
-    m_wellKnown = WellKnownNameFor(m_unique);
-    // The object first: once the name is visible, calls must find it.
-    r = sd_bus_add_object_vtable(m_bus, &m_objectSlot, kObjectPath, kInterface, kVtable, this);
-  }
-  if (r >= 0) {
-    std::string rule = std::string("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
-                                   "member='NameOwnerChanged',arg0namespace='") +
-                       kNamePrefix + "'";
-    r = sd_bus_add_match(m_bus, &m_ownerMatch, rule.c_str(), &BusWindows::OnNameOwnerChanged, this);
-  }
-  if (r >= 0)
-    r = sd_bus_match_signal(m_bus, &m_changedMatch, nullptr, kObjectPath, kInterface, "WindowsChanged",
-                            &BusWindows::OnWindowsChanged, this);
-  if (r >= 0) r = sd_bus_request_name(m_bus, m_wellKnown.c_str(), 0);
-  if (r >= 0) r = sd_bus_get_fd(m_bus);
-  if (r < 0) {
-    NKDbgPrintfW(u"bus: cannot set up (%s); only this process's windows\n", ErrorText(r).c_str());
-    return false;
-  }
+  if (int r = sd_bus_get_unique_name(m_bus, &unique); r < 0) return "no unique name (" + Utf8Error(r) + ")";
+  m_unique = unique;
+  // The object first: once the name is visible, calls must find it.
+  if (int r = sd_bus_add_object_vtable(m_bus, &m_objectSlot, kObjectPath, kInterface, kVtable, this); r < 0)
+    return "cannot offer the windows object (" + Utf8Error(r) + ")";
+  std::string rule = std::string("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                                 "member='NameOwnerChanged',arg0namespace='") +
+                     kNamePrefix + "'";
+  if (int r = sd_bus_add_match(m_bus, &m_ownerMatch, rule.c_str(), &BusWindows::OnNameOwnerChanged, this); r < 0)
+    return "cannot follow processes joining and leaving (" + Utf8Error(r) + ")";
+  if (int r = sd_bus_match_signal(m_bus, &m_changedMatch, nullptr, kObjectPath, kInterface, "WindowsChanged",
+                                  &BusWindows::OnWindowsChanged, this);
+      r < 0)
+    return "cannot follow window changes (" + Utf8Error(r) + ")";
+  if (std::string failed = JoinNamespace(); !failed.empty()) return failed;
+  int r = sd_bus_get_fd(m_bus);
+  if (r < 0) return "no socket to wait on (" + Utf8Error(r) + ")";
   m_busFd = r;
   m_kickFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   AddWaitSource(m_busFd, [this] { OnReadable(); });
@@ -85,7 +111,55 @@ bool BusWindows::Start() {
       OnReadable();
     });
   NKDbgPrintfW(u"bus: %s as %s\n", utf::FromUtf8(m_unique).c_str(), utf::FromUtf8(m_wellKnown).c_str());
-  return true;
+  return "";
+}
+
+std::string BusWindows::JoinNamespace() {
+  std::string name = WellKnownNameFor(m_unique);
+  for (int attempt = 0; attempt < kJoinAttempts; ++attempt, name = RandomElementName()) {
+    int r = sd_bus_request_name(m_bus, name.c_str(), 0);
+    if (r >= 0) {
+      m_wellKnown = name;
+      return "";
+    }
+    if (r == -EACCES)
+      return "the bus's policy does not let this user own " + name + " (names in " + kNamePrefix +
+             " are the unit's programs')";
+    if (r != -EEXIST) return "cannot request " + name + " (" + Utf8Error(r) + ")";
+    NKDbgPrintfW(u"bus: %s is held by another process; taking another name\n", utf::FromUtf8(name).c_str());
+  }
+  return "every name tried in " + std::string(kNamePrefix) + " is held by another process (" +
+         std::to_string(kJoinAttempts) + " tried)";
+}
+
+bool BusWindows::ClaimName(const std::string& name) {
+  std::string failed;
+  int r = m_broken ? -ENOTCONN : sd_bus_request_name(m_bus, name.c_str(), 0);
+  if (r >= 0 || r == -EALREADY) return true;
+  if (r == -EEXIST) {
+    std::string holder = NameOwner(name, Deadline());
+    failed = "held by " + (holder.empty() ? std::string("another process") : holder);
+  } else if (r == -EACCES) {
+    failed = "the bus's policy does not let this user own it";
+  } else {
+    failed = Utf8Error(r);
+  }
+  NKDbgPrintfW(u"bus: cannot hold %s: %s\n", utf::FromUtf8(name).c_str(), utf::FromUtf8(failed).c_str());
+  return false;
+}
+
+std::string BusWindows::NameOwner(const std::string& name, Clock::time_point deadline) {
+  if (m_broken) return "";
+  sd_bus_message* m = nullptr;
+  if (sd_bus_message_new_method_call(m_bus, &m, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                     "org.freedesktop.DBus", "GetNameOwner") < 0)
+    return "";
+  Message call(m);
+  if (sd_bus_message_append(m, "s", name.c_str()) < 0) return "";
+  PendingCall c;
+  if (!c.Start(m_bus, call) || !Await(c, deadline, false) || !c.Ok()) return "";
+  const char* owner = nullptr;
+  return sd_bus_message_read(c.Reply(), "s", &owner) > 0 && owner ? owner : "";
 }
 
 BusWindows::~BusWindows() {

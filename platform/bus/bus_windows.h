@@ -26,8 +26,11 @@ namespace bus {
 
 class BusWindows final : public IRemoteWindows {
  public:
-  // nullptr, with a debug line, when the bus cannot be reached. Empty address: the session bus.
-  static std::unique_ptr<BusWindows> Open(const std::string& address);
+  using Clock = std::chrono::steady_clock;
+
+  // nullptr, with a debug line and *why (if given), when the bus cannot be reached or joined.
+  // Empty address: the session bus.
+  static std::unique_ptr<BusWindows> Open(const std::string& address, std::string* why = nullptr);
   ~BusWindows() override;
 
   HWND Find(const std::u16string& windowName) override;
@@ -44,9 +47,12 @@ class BusWindows final : public IRemoteWindows {
   void SetPeerWindowsChangedHook(std::function<void(DWORD)> hook) { m_changedHook = std::move(hook); }
   void Pump(int timeoutMs);
   sd_bus* Raw() const { return m_bus; }
+  // A well-known name outside the namespace, not queued for; false with a debug line.
+  bool ClaimName(const std::string& name);
+  // The unique name holding name, "" when nobody does (or no answer by the deadline).
+  std::string NameOwner(const std::string& name, Clock::time_point deadline);
 
  private:
-  using Clock = std::chrono::steady_clock;
   using Calls = std::vector<std::unique_ptr<PendingCall>>;
 
   // A SendMessage or PostMessage call from another process.
@@ -60,7 +66,10 @@ class BusWindows final : public IRemoteWindows {
   };
 
   explicit BusWindows(sd_bus* b);
-  bool Start();
+  // "" when joined, else what failed.
+  std::string Start();
+  // Takes the preferred element of the namespace or, when another process holds it, a random one.
+  std::string JoinNamespace();
   // timeoutMs, or the bus's bound when timeoutMs is 0 or longer than it.
   int BoundMs(UINT timeoutMs) const;
   // Now plus BoundMs(timeoutMs).
@@ -85,8 +94,9 @@ class BusWindows final : public IRemoteWindows {
   void Broken(int error);
 
   // bus_incoming.cpp
-  // Reads the call's arguments: <0 on a malformed call, 0 when the message is not let in, 1 when it is.
-  int ReadIncoming(sd_bus_message* m, const char16_t* how, Incoming* in);
+  // Reads the call's arguments: <0 on a malformed call or a refusal (then *error says which), 1 when
+  // the message is let in.
+  int ReadIncoming(sd_bus_message* m, const char16_t* how, Incoming* in, sd_bus_error* error);
   static int OnSendMessage(sd_bus_message* m, void* self, sd_bus_error* error);
   static int OnPostMessage(sd_bus_message* m, void* self, sd_bus_error* error);
   static int OnListWindows(sd_bus_message* m, void* self, sd_bus_error* error);
