@@ -41,4 +41,8 @@ inline constexpr int kItemCount = static_cast<int>(MCU_ITEM_CONTROL_VOL) + 1;
 // BM_SETCHECK, WM_SETTEXT, ...) would let any program on the bus click our controls.
 inline constexpr UINT kMessagesFromOutside[] = {MSG_SETUP_STARTED, MSG_RDS_CHANGED, MSG_MCUSET, MSG_MCUSETRETURN};
 
+// The bus name the MCU transfer process holds (bus::ClaimReservedName), so that the dialog trusts
+// the MCU_WINDOW_NAME window of its holder only; the unit's bus policy lets only the unit's user own it.
+inline constexpr char kMcuReservedBusName[] = "org.funsetup.McuTransfer";
+
 }  // namespace mcu
