@@ -10,6 +10,7 @@
 #include "mcu/mcu_protocol.h"
 #include "peers/areacode/areacode.h"
 #include "platform/bus/bus.h"
+#include "platform/bus/trust.h"
 #include "platform/dll/dll.h"
 #include "platform/fs/device_path.h"
 #include "platform/fs/root_lock.h"
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
   int signals = WatchStopSignals();
   bus::SetSendTimeoutMs(options->busTimeoutMs);
   bus::AcceptFromOutside(mcu::kMessagesFromOutside);
+  // The MCU window counts only from the process holding the MCU's reserved name, while one does.
+  bus::TrustTitleOnlyFrom(MCU_WINDOW_NAME, mcu::kMcuReservedBusName);
   // Without a bus the program still runs, with only its own windows.
   bus::Connect();
   StartScreen(*options);

@@ -1,4 +1,4 @@
-// Our calls to other processes: looking windows up, sending and posting to them, broadcasting.
+// Our calls to other processes: looking windows up, sending and posting to them.
 // Every wait is bounded by the send timeout, so a process that does not answer costs at most that.
 #include <algorithm>
 #include <cstdlib>
@@ -7,19 +7,10 @@
 #include "platform/bus/bus.h"
 #include "platform/bus/bus_windows.h"
 #include "platform/bus/names.h"
+#include "platform/bus/trust.h"
 #include "platform/dbg/dbg.h"
 
 namespace bus {
-
-BusWindows::Calls BusWindows::CallEach(const std::vector<std::string>& dests,
-                                       const std::function<Message(const std::string&)>& build) {
-  Calls calls;
-  for (const std::string& d : dests) {
-    auto c = std::make_unique<PendingCall>();
-    if (c->Start(m_bus, build(d))) calls.push_back(std::move(c));
-  }
-  return calls;
-}
 
 bool BusWindows::QueuePost(const std::string& dest, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Message m = NewWindowMessage(m_bus, dest, WindowCall::kPost, hwnd, msg, wParam, lParam);
@@ -47,34 +38,82 @@ std::vector<std::string> BusWindows::PeerBusNames(Clock::time_point deadline) {
   return names;
 }
 
+void BusWindows::SyncTitleNames() {
+  if (m_broken) return;
+  std::vector<std::u16string> titles;
+  for (HWND h : GetTopLevelWindows()) titles.push_back(GetWindowTextW(h));
+  m_titles.Update(m_bus, titles);
+}
+
+// Two round trips whatever the size of the bus: the daemon names the title's claimants (and the
+// holder of a reserved name), then each claimant's window list confirms the title.
 HWND BusWindows::Find(const std::u16string& windowName) {
+  if (m_broken || windowName.empty()) return 0;
+  Drain();  // window changes already on their way may make a remembered absence stale
+  if (m_peers.IsKnownAbsent(windowName)) return 0;
   auto deadline = Deadline();
-  Calls calls = CallEach(PeerBusNames(deadline), [this](const std::string& n) { return NewListWindows(m_bus, n); });
+  const std::string* reserved = ReservedNameFor(windowName);
+  PendingCall queue, holder;
+  if (!queue.Start(m_bus, NewDaemonCall(m_bus, "ListQueuedOwners", TitleNameFor(windowName)))) return 0;
+  if (reserved && !holder.Start(m_bus, NewDaemonCall(m_bus, "GetNameOwner", *reserved))) return 0;
+  if (!WaitFor([&] { return queue.Done() && (!reserved || holder.Done()); }, deadline, false)) return 0;
+  std::vector<std::string> claimants;
+  for (std::string& n : ReadNames(queue.Reply()))
+    if (n != m_unique) claimants.push_back(std::move(n));
+  std::vector<std::string> trusted = reserved ? ReadNames(holder.Reply()) : std::vector<std::string>();
+  const std::vector<std::string>& candidates = trusted.empty() ? claimants : trusted;
+  if (candidates.empty()) {
+    m_peers.NoteAbsent(windowName);
+    return 0;
+  }
+
   std::string wanted = utf::ToUtf8(windowName);
-  HWND found = 0;
-  std::vector<bool> read(calls.size(), false);
-  // Any answer with the name ends the search: a process that does not answer must not hold it up.
-  auto scan = [&] {
-    bool all = true;
-    for (size_t i = 0; i < calls.size() && !found; ++i) {
-      if (!calls[i]->Done()) {
-        all = false;
-        continue;
-      }
-      if (read[i]) continue;
+  size_t n = candidates.size();
+  std::vector<DWORD> ids(n);
+  std::vector<std::unique_ptr<PendingCall>> calls(n);
+  std::vector<HWND> confirmed(n, 0);
+  std::vector<bool> read(n, false);
+  for (size_t i = 0; i < n; ++i) {
+    ids[i] = m_peers.IdOf(candidates[i]);
+    calls[i] = std::make_unique<PendingCall>();
+    if (!calls[i]->Start(m_bus, NewListWindows(m_bus, candidates[i]))) read[i] = true;
+  }
+  // The first claimant in the daemon's order wins; a silent one is not waited for.
+  auto decided = [&] {
+    for (size_t i = 0; i < n; ++i) {
+      if (read[i] || !calls[i]->Done()) continue;
       read[i] = true;
-      const char* owner = sd_bus_message_get_sender(calls[i]->Reply());
-      if (!owner) continue;
-      ReadWindowList(calls[i]->Reply(), [&](HWND h, const char* title) {
-        if (wanted != title) return true;
-        found = m_peers.LocalHandle(m_peers.IdOf(owner), h);
-        return false;
-      });
+      std::vector<HWND> remotes;
+      if (!ReadWindowList(calls[i]->Reply(), [&](HWND h, const char* title) {
+            remotes.push_back(h);
+            if (!confirmed[i] && wanted == title) confirmed[i] = h;
+            return true;
+          }))
+        continue;
+      m_peers.Heard(ids[i]);
+      m_peers.Listed(ids[i], remotes);
     }
-    return found != 0 || all;
+    for (size_t i = 0; i < n; ++i) {
+      if (confirmed[i]) return true;
+      if (!read[i] && !m_peers.IsSilent(ids[i])) return false;
+    }
+    return true;
   };
-  WaitFor(scan, deadline, false);
-  return found;
+  WaitFor(decided, deadline, false);
+  for (size_t i = 0; i < n; ++i)
+    if (!read[i] && !m_peers.IsSilent(ids[i])) {
+      m_peers.MarkSilent(ids[i]);
+      NKDbgPrintfW(u"bus: %s did not list its windows in %d ms; not waited for until it answers\n",
+                   utf::FromUtf8(candidates[i]).c_str(), SendTimeoutMs());
+    }
+  size_t first = std::find_if(confirmed.begin(), confirmed.end(), [](HWND h) { return h != 0; }) - confirmed.begin();
+  if (reserved && trusted.empty() && claimants.size() > 1) {
+    std::u16string all;
+    for (const std::string& c : claimants) all += u" " + utf::FromUtf8(c);
+    NKDbgPrintfW(u"bus: nobody holds %s; \"%s\" claimed by%s; taking %s\n", utf::FromUtf8(*reserved).c_str(),
+                 windowName.c_str(), all.c_str(), first < n ? utf::FromUtf8(candidates[first]).c_str() : u"none");
+  }
+  return first < n ? m_peers.LocalHandle(ids[first], confirmed[first]) : 0;
 }
 
 std::vector<HWND> BusWindows::WindowsOf(DWORD id) {
@@ -88,13 +127,22 @@ std::vector<HWND> BusWindows::WindowsOf(DWORD id) {
         remotes.push_back(h);
         out.push_back(m_peers.LocalHandle(id, h));
         return true;
-      }))
+      })) {
+    m_peers.Heard(id);
     m_peers.Listed(id, remotes);
+  }
   return out;
 }
 
 void BusWindows::StartListing(DWORD peer) {
   if (m_broken || m_peers.IsGone(peer)) return;
+  m_peers.Heard(peer);
+  m_peers.WindowsChangedSomewhere();
+  // Nothing of it is in our table, so no handle can go stale: tell our windows, ask it nothing.
+  if (!m_peers.HasWindows(peer)) {
+    PostRemoteWindowsChanged();
+    return;
+  }
   auto c = std::make_unique<PendingCall>();
   uint64_t boundUs = static_cast<uint64_t>(SendTimeoutMs()) * 1000u;
   if (c->Start(m_bus, NewListWindows(m_bus, m_peers.NameOf(peer)), boundUs))
@@ -114,8 +162,10 @@ void BusWindows::CollectListings() {
           remotes.push_back(h);
           m_peers.LocalHandle(peer, h);
           return true;
-        }))
+        })) {
+      m_peers.Heard(peer);
       m_peers.Listed(peer, remotes);
+    }
     it = m_listings.erase(it);
     any = true;
   }
@@ -133,10 +183,12 @@ bool BusWindows::Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT ti
   if (!Await(c, Deadline(timeoutMs), true)) {
     NKDbgPrintfW(u"bus: send 0x%X to %s not answered in %d ms\n", msg, utf::FromUtf8(dest).c_str(),
                  BoundMs(timeoutMs));
+    if (!m_broken) m_peers.MarkSilent(OwnerOf(hwnd));
     return false;
   }
   int32_t value = 0;
   if (!c.Ok() || sd_bus_message_read(c.Reply(), "i", &value) < 0) return false;
+  m_peers.Heard(OwnerOf(hwnd));
   *result = value;
   return true;
 }
@@ -146,22 +198,6 @@ BOOL BusWindows::Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::string dest = DestinationOf(hwnd, &remote);
   if (dest.empty()) return FALSE;
   return QueuePost(dest, remote, msg, wParam, lParam) && sd_bus_flush(m_bus) >= 0 ? TRUE : FALSE;
-}
-
-void BusWindows::Broadcast(UINT msg, WPARAM wParam, LPARAM lParam, bool send) {
-  auto deadline = Deadline();
-  std::vector<std::string> names = PeerBusNames(deadline);
-  if (!send) {
-    for (const std::string& n : names) QueuePost(n, HWND_BROADCAST, msg, wParam, lParam);
-    if (!m_broken) sd_bus_flush(m_bus);
-    return;
-  }
-  Calls calls = CallEach(names, [&](const std::string& n) {
-    return NewWindowMessage(m_bus, n, WindowCall::kSend, HWND_BROADCAST, msg, wParam, lParam);
-  });
-  auto allDone = [&] { return std::all_of(calls.begin(), calls.end(), [](auto& c) { return c->Done(); }); };
-  if (!WaitFor(allDone, deadline, true))
-    NKDbgPrintfW(u"bus: broadcast 0x%X not answered by every process in %d ms\n", msg, SendTimeoutMs());
 }
 
 }  // namespace bus

@@ -60,6 +60,7 @@ void BusWindows::RunDeferred() {
   while (!m_pending.empty()) {
     Incoming p = m_pending.front();
     m_pending.pop_front();
+    m_peers.Heard(p.source);
     LRESULT result = DeliverSentMessage(p.source, p.hwnd, p.msg, p.wParam, p.lParam);
     if (!m_broken) {
       sd_bus_reply_method_return(p.call, "i", result);

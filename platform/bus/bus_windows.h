@@ -20,6 +20,7 @@
 
 #include "platform/bus/peer_table.h"
 #include "platform/bus/pending_call.h"
+#include "platform/bus/title_names.h"
 #include "platform/win/win.h"
 
 namespace bus {
@@ -103,14 +104,18 @@ class BusWindows final : public IRemoteWindows {
   static int OnNameOwnerChanged(sd_bus_message* m, void* self, sd_bus_error* error);
   static int OnWindowsChanged(sd_bus_message* m, void* self, sd_bus_error* error);
 
+  // bus_broadcast.cpp
+  int MatchBroadcasts();
+  static int OnBroadcast(sd_bus_message* m, void* self, sd_bus_error* error);
+
   // bus_outgoing.cpp
   // Lists peer's windows again in the background; when the answer comes, windows it leaves out are
   // gone and this process's windows hear of the change.
   void StartListing(DWORD peer);
   void CollectListings();
   std::vector<std::string> PeerBusNames(Clock::time_point deadline);
-  // One call to each destination, all in flight at once; those that could not be sent are left out.
-  Calls CallEach(const std::vector<std::string>& dests, const std::function<Message(const std::string&)>& build);
+  // Claims the names of this process's window titles (title_names.h).
+  void SyncTitleNames();
   // Queues a PostMessage call without flushing; false when it could not be queued.
   bool QueuePost(const std::string& dest, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -118,6 +123,8 @@ class BusWindows final : public IRemoteWindows {
   sd_bus_slot* m_objectSlot = nullptr;
   sd_bus_slot* m_ownerMatch = nullptr;
   sd_bus_slot* m_changedMatch = nullptr;
+  sd_bus_slot* m_broadcastMatch = nullptr;
+  TitleNames m_titles;
   int m_busFd = -1;
   int m_kickFd = -1;
   bool m_broken = false;

@@ -27,6 +27,20 @@ bool PeerTable::IsGone(DWORD id) const {
   return id == 0 || id > m_peers.size() || m_peers[id - 1].gone;
 }
 
+void PeerTable::MarkSilent(DWORD id) {
+  if (id != 0 && id <= m_peers.size()) m_peers[id - 1].silent = true;
+}
+
+void PeerTable::Heard(DWORD id) {
+  if (id != 0 && id <= m_peers.size()) m_peers[id - 1].silent = false;
+}
+
+bool PeerTable::IsSilent(DWORD id) const { return id != 0 && id <= m_peers.size() && m_peers[id - 1].silent; }
+
+bool PeerTable::HasWindows(DWORD peer) const {
+  return std::any_of(m_windows.begin(), m_windows.end(), [peer](const auto& w) { return w.second.peer == peer; });
+}
+
 HWND PeerTable::LocalHandle(DWORD peer, HWND remote) {
   auto key = std::make_pair(peer, remote);
   auto it = m_handles.find(key);

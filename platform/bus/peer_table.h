@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,24 @@ class PeerTable {
   std::string NameOf(DWORD id) const;
   void MarkGone(const std::string& uniqueName);
   bool IsGone(DWORD id) const;
+  // A process that let a call of ours reach its bound. Lookups and broadcasts stop waiting for it
+  // until it shows life (an answer, a call or a signal from it), so it costs one bound, once.
+  void MarkSilent(DWORD id);
+  void Heard(DWORD id);
+  bool IsSilent(DWORD id) const;
+  // The same for a well-known name in the namespace, for the sent broadcast, which knows processes
+  // only by those names.
+  void MarkSilentName(const std::string& name) { m_silentNames.insert(name); }
+  void HeardName(const std::string& name) { m_silentNames.erase(name); }
+  bool IsSilentName(const std::string& name) const { return m_silentNames.count(name) != 0; }
+  // Whether we hand out a handle for any window of peer: only then is its new list worth asking for.
+  bool HasWindows(DWORD peer) const;
+
+  // Titles no process claimed at the last lookup, remembered until some process reports a window
+  // change (a title only appears together with one).
+  void NoteAbsent(const std::u16string& title) { m_absent.insert(title); }
+  bool IsKnownAbsent(const std::u16string& title) const { return m_absent.count(title) != 0; }
+  void WindowsChangedSomewhere() { m_absent.clear(); }
 
   // The same remote window always gets the same local handle. Handles come from listings, so the
   // window counts as there.
@@ -44,12 +63,15 @@ class PeerTable {
   struct Peer {
     std::string name;
     bool gone = false;
+    bool silent = false;
   };
   std::vector<Peer> m_peers;  // id - 1
   std::map<std::string, DWORD> m_ids;
   std::map<std::pair<DWORD, HWND>, HWND> m_handles;
   std::map<HWND, RemoteWindow> m_windows;
   HWND m_next = kFirstRemoteHandle;
+  std::set<std::u16string> m_absent;
+  std::set<std::string> m_silentNames;
 };
 
 }  // namespace bus

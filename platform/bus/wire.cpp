@@ -36,6 +36,36 @@ Message NewWindowMessage(sd_bus* bus, const std::string& dest, WindowCall how, H
   return r >= 0 ? std::move(m) : nullptr;
 }
 
+Message NewDaemonCall(sd_bus* bus, const char* member, const std::string& arg) {
+  sd_bus_message* m = nullptr;
+  if (sd_bus_message_new_method_call(bus, &m, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                     member) < 0)
+    return nullptr;
+  Message owned(m);
+  return sd_bus_message_append(m, "s", arg.c_str()) >= 0 ? std::move(owned) : nullptr;
+}
+
+Message NewBroadcastSignal(sd_bus* bus, UINT msg, WPARAM wParam, LPARAM lParam) {
+  sd_bus_message* m = nullptr;
+  if (sd_bus_message_new_signal(bus, &m, kObjectPath, kInterface, "Broadcast") < 0) return nullptr;
+  Message owned(m);
+  return sd_bus_message_append(m, "uui", msg, wParam, lParam) >= 0 ? std::move(owned) : nullptr;
+}
+
+std::vector<std::string> ReadNames(sd_bus_message* reply) {
+  std::vector<std::string> names;
+  if (!reply || sd_bus_message_is_method_error(reply, nullptr)) return names;
+  if (sd_bus_message_has_signature(reply, "s")) {
+    const char* n = nullptr;
+    if (sd_bus_message_read(reply, "s", &n) > 0 && n) names.emplace_back(n);
+    return names;
+  }
+  if (sd_bus_message_enter_container(reply, 'a', "s") < 0) return names;
+  const char* n = nullptr;
+  while (sd_bus_message_read(reply, "s", &n) > 0) names.emplace_back(n);
+  return names;
+}
+
 Message NewListWindows(sd_bus* bus, const std::string& dest) { return NewCall(bus, dest, "ListWindows"); }
 
 bool ReadWindowList(sd_bus_message* reply, const std::function<bool(HWND, const char*)>& visit) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/wintypes.h"
 
@@ -28,6 +29,12 @@ enum class WindowCall { kSend, kPost };
 // nullptr when it cannot be built.
 Message NewWindowMessage(sd_bus* bus, const std::string& dest, WindowCall how, HWND hwnd, UINT msg, WPARAM wParam,
                          LPARAM lParam);
+// A method call to the bus daemon with one string argument (GetNameOwner, ListQueuedOwners).
+Message NewDaemonCall(sd_bus* bus, const char* member, const std::string& arg);
+// The posted broadcast: one signal the daemon hands to every process that matches it.
+Message NewBroadcastSignal(sd_bus* bus, UINT msg, WPARAM wParam, LPARAM lParam);
+// The names of a GetNameOwner ("s") or ListQueuedOwners ("as") reply; empty for an error reply.
+std::vector<std::string> ReadNames(sd_bus_message* reply);
 // A ListWindows call to dest's windows object.
 Message NewListWindows(sd_bus* bus, const std::string& dest);
 // Calls visit(handle, title) for each window of a ListWindows reply until visit returns false;
