@@ -45,10 +45,14 @@ int main(int argc, char** argv) {
 
   // The dialog and the unit's other programs speak the MCU protocol to us; nothing else gets in.
   bus::AcceptFromOutside(mcu::kMessagesFromOutside);
-  if (!bus::Connect()) {
-    std::fputs("mcu-transfer: no bus to join (DBUS_SESSION_BUS_ADDRESS)\n", stderr);
+  std::string busWhy;
+  if (!bus::Connect(&busWhy)) {
+    std::fprintf(stderr, "mcu-transfer: %s\n", busWhy.c_str());
     return 1;
   }
+  // Before the window exists, so that no lookup finds it unclaimed. Without the name (a plain
+  // session bus where another holds it) the stand-in still serves; the bus says why in one line.
+  bus::ClaimReservedName(mcu::kMcuReservedBusName);
   mcu::TransferWindow window(options, values, log);
   if (!window.Create()) {
     std::fputs("mcu-transfer: cannot create its window\n", stderr);
