@@ -48,7 +48,7 @@ std::unique_ptr<BusWindows> BusWindows::Open(const std::string& address, std::st
   std::string failed;
   std::unique_ptr<BusWindows> self;
   if (r < 0) {
-    failed = "no bus to join at " + (address.empty() ? std::string("the session bus") : address) + " (" +
+    failed = (address.empty() ? std::string("no session bus to join") : "no bus to join at " + address) + " (" +
              Utf8Error(r) + ")";
     sd_bus_unref(b);
     NKDbgPrintfW(u"bus: not connected: %s; only this process's windows\n", utf::FromUtf8(failed).c_str());
@@ -80,7 +80,6 @@ std::string BusWindows::Start() {
       SD_BUS_METHOD_WITH_NAMES("ListWindows", "", "", "a(us)", SD_BUS_PARAM(windows), &BusWindows::OnListWindows,
                                SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_SIGNAL("WindowsChanged", "", 0),
-      SD_BUS_SIGNAL_WITH_NAMES("Broadcast", "uui", SD_BUS_PARAM(msg) SD_BUS_PARAM(wparam) SD_BUS_PARAM(lparam), 0),
       SD_BUS_VTABLE_END,
   };
   const char* unique = nullptr;
@@ -98,7 +97,6 @@ std::string BusWindows::Start() {
                                   &BusWindows::OnWindowsChanged, this);
       r < 0)
     return "cannot follow window changes (" + Utf8Error(r) + ")";
-  if (int r = MatchBroadcasts(); r < 0) return "cannot follow broadcasts (" + Utf8Error(r) + ")";
   if (std::string failed = JoinNamespace(); !failed.empty()) return failed;
   int r = sd_bus_get_fd(m_bus);
   if (r < 0) return "no socket to wait on (" + Utf8Error(r) + ")";
@@ -113,8 +111,6 @@ std::string BusWindows::Start() {
       OnReadable();
     });
   NKDbgPrintfW(u"bus: %s as %s\n", utf::FromUtf8(m_unique).c_str(), utf::FromUtf8(m_wellKnown).c_str());
-  // Windows made before joining: claim their titles and let the others look again.
-  if (!GetTopLevelWindows().empty()) LocalWindowsChanged();
   return "";
 }
 
@@ -173,7 +169,6 @@ BusWindows::~BusWindows() {
     close(m_kickFd);
   }
   for (Incoming& p : m_pending) sd_bus_message_unref(p.call);
-  sd_bus_slot_unref(m_broadcastMatch);
   sd_bus_slot_unref(m_changedMatch);
   sd_bus_slot_unref(m_ownerMatch);
   sd_bus_slot_unref(m_objectSlot);
@@ -205,7 +200,6 @@ DWORD BusWindows::OwnerOf(HWND hwnd) {
 
 void BusWindows::LocalWindowsChanged() {
   if (m_broken) return;
-  SyncTitleNames();  // before the signal, so whoever hears it finds the names claimed
   sd_bus_emit_signal(m_bus, kObjectPath, kInterface, "WindowsChanged", "");
   sd_bus_flush(m_bus);
 }

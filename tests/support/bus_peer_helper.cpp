@@ -7,6 +7,8 @@
 //                   [--send NAME MSG W L]... [--post NAME MSG W L]...
 //                   [--raw-send NAME HWND MSG W L]... [--exit]
 //
+// --raw-send calls SendMessage on the bus itself and prints "result N" or "error NAME" (a refusal).
+//
 // --on: when MSG_MCUSET with wParam W reaches its window (sent or posted), it creates another
 // top-level window, retitles its own, or destroys its own.
 #include <signal.h>
@@ -76,15 +78,23 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-LRESULT RawSend(HWND local, HWND target, UINT msg, WPARAM w, LPARAM l) {
+// "result N", or "error NAME" when the receiver refused the call.
+std::string RawSend(HWND local, HWND target, UINT msg, WPARAM w, LPARAM l) {
   std::string dest = bus::PeerName(GetWindowProcess(local));
+  sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
   int32_t result = 0;
+  std::string out;
   if (sd_bus_call_method(bus::RawConnection(), dest.c_str(), bus::kObjectPath, bus::kInterface, "SendMessage",
-                         nullptr, &reply, "uuui", target, msg, w, l) >= 0)
+                         &error, &reply, "uuui", target, msg, w, l) >= 0) {
     sd_bus_message_read(reply, "i", &result);
+    out = "result " + std::to_string(result);
+  } else {
+    out = std::string("error ") + (error.name ? error.name : "(none)");
+  }
+  sd_bus_error_free(&error);
   sd_bus_message_unref(reply);
-  return result;
+  return out;
 }
 
 }  // namespace
@@ -141,8 +151,9 @@ int main(int argc, char** argv) {
       std::printf("posted %d\n", PostMessageW(h, static_cast<UINT>(n[0]), static_cast<WPARAM>(n[1]),
                                                static_cast<LPARAM>(n[2])));
     } else {
-      std::printf("result %d\n", RawSend(h, static_cast<HWND>(n[0]), static_cast<UINT>(n[1]),
-                                         static_cast<WPARAM>(n[2]), static_cast<LPARAM>(n[3])));
+      std::printf("%s\n", RawSend(h, static_cast<HWND>(n[0]), static_cast<UINT>(n[1]), static_cast<WPARAM>(n[2]),
+                                  static_cast<LPARAM>(n[3]))
+                              .c_str());
     }
     std::fflush(stdout);
   }
