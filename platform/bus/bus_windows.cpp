@@ -80,6 +80,7 @@ std::string BusWindows::Start() {
       SD_BUS_METHOD_WITH_NAMES("ListWindows", "", "", "a(us)", SD_BUS_PARAM(windows), &BusWindows::OnListWindows,
                                SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_SIGNAL("WindowsChanged", "", 0),
+      SD_BUS_SIGNAL_WITH_NAMES("Broadcast", "uui", SD_BUS_PARAM(msg) SD_BUS_PARAM(wparam) SD_BUS_PARAM(lparam), 0),
       SD_BUS_VTABLE_END,
   };
   const char* unique = nullptr;
@@ -97,6 +98,7 @@ std::string BusWindows::Start() {
                                   &BusWindows::OnWindowsChanged, this);
       r < 0)
     return "cannot follow window changes (" + Utf8Error(r) + ")";
+  if (int r = MatchBroadcasts(); r < 0) return "cannot follow broadcasts (" + Utf8Error(r) + ")";
   if (std::string failed = JoinNamespace(); !failed.empty()) return failed;
   int r = sd_bus_get_fd(m_bus);
   if (r < 0) return "no socket to wait on (" + Utf8Error(r) + ")";
@@ -111,6 +113,8 @@ std::string BusWindows::Start() {
       OnReadable();
     });
   NKDbgPrintfW(u"bus: %s as %s\n", utf::FromUtf8(m_unique).c_str(), utf::FromUtf8(m_wellKnown).c_str());
+  // Windows made before joining: claim their titles and let the others look again.
+  if (!GetTopLevelWindows().empty()) LocalWindowsChanged();
   return "";
 }
 
@@ -169,6 +173,7 @@ BusWindows::~BusWindows() {
     close(m_kickFd);
   }
   for (Incoming& p : m_pending) sd_bus_message_unref(p.call);
+  sd_bus_slot_unref(m_broadcastMatch);
   sd_bus_slot_unref(m_changedMatch);
   sd_bus_slot_unref(m_ownerMatch);
   sd_bus_slot_unref(m_objectSlot);
@@ -200,6 +205,7 @@ DWORD BusWindows::OwnerOf(HWND hwnd) {
 
 void BusWindows::LocalWindowsChanged() {
   if (m_broken) return;
+  SyncTitleNames();  // before the signal, so whoever hears it finds the names claimed
   sd_bus_emit_signal(m_bus, kObjectPath, kInterface, "WindowsChanged", "");
   sd_bus_flush(m_bus);
 }
