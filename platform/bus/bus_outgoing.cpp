@@ -12,6 +12,13 @@
 
 namespace bus {
 
+namespace {
+
+// How long a lookup still listens for a process remembered as silent.
+constexpr std::chrono::milliseconds kSilentGrace{20};
+
+}  // namespace
+
 bool BusWindows::QueuePost(const std::string& dest, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Message m = NewWindowMessage(m_bus, dest, WindowCall::kPost, hwnd, msg, wParam, lParam);
   return m && sd_bus_send(m_bus, m.get(), nullptr) >= 0;
@@ -78,7 +85,9 @@ HWND BusWindows::Find(const std::u16string& windowName) {
     calls[i] = std::make_unique<PendingCall>();
     if (!calls[i]->Start(m_bus, NewListWindows(m_bus, candidates[i]))) read[i] = true;
   }
-  // The first claimant in the daemon's order wins; a silent one is not waited for.
+  // The first claimant in the daemon's order wins. A silent one gets a short grace only, enough for one
+  // that has come back to answer and so show life.
+  bool waitSilent = true;
   auto decided = [&] {
     for (size_t i = 0; i < n; ++i) {
       if (read[i] || !calls[i]->Done()) continue;
@@ -95,11 +104,15 @@ HWND BusWindows::Find(const std::u16string& windowName) {
     }
     for (size_t i = 0; i < n; ++i) {
       if (confirmed[i]) return true;
-      if (!read[i] && !m_peers.IsSilent(ids[i])) return false;
+      if (!read[i] && (waitSilent || !m_peers.IsSilent(ids[i]))) return false;
     }
     return true;
   };
-  WaitFor(decided, deadline, false);
+  bool anySilent = std::any_of(ids.begin(), ids.end(), [&](DWORD id) { return m_peers.IsSilent(id); });
+  if (!WaitFor(decided, anySilent ? std::min(deadline, Clock::now() + kSilentGrace) : deadline, false)) {
+    waitSilent = false;
+    WaitFor(decided, deadline, false);
+  }
   for (size_t i = 0; i < n; ++i)
     if (!read[i] && !m_peers.IsSilent(ids[i])) {
       m_peers.MarkSilent(ids[i]);
