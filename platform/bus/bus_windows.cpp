@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "platform/base/utf.h"
@@ -48,7 +49,10 @@ std::unique_ptr<BusWindows> BusWindows::Open(const std::string& address, std::st
   std::string failed;
   std::unique_ptr<BusWindows> self;
   if (r < 0) {
-    failed = (address.empty() ? std::string("no session bus to join") : "no bus to join at " + address) + " (" +
+    // sd-bus takes the session bus from DBUS_SESSION_BUS_ADDRESS when that is set.
+    const char* env = address.empty() ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : nullptr;
+    std::string where = !address.empty() ? address : env && *env ? env : "";
+    failed = (where.empty() ? std::string("no session bus to join") : "no bus to join at " + where) + " (" +
              Utf8Error(r) + ")";
     sd_bus_unref(b);
     NKDbgPrintfW(u"bus: not connected: %s; only this process's windows\n", utf::FromUtf8(failed).c_str());

@@ -101,6 +101,19 @@ TEST_F(Join, AClaimThatFailsSaysWhoHoldsTheName) {
   sd_bus_flush_close_unref(other);
 }
 
+TEST_F(Join, TheStandInSaysWhichBusItCouldNotJoin) {
+  std::string root = m_dir + "/root";
+  // Through a shell, so that its error output reads as lines too.
+  auto c = Child::Start({"/bin/sh", "-c", std::string(MCU_TRANSFER) + " --root " + root + " 2>&1"},
+                        "unix:path=/nonexistent/bus-socket");
+  ASSERT_TRUE(c);
+  std::string said;
+  for (std::string l; (l = c->ReadLine(5000)) != "";)
+    if (l.rfind("mcu-transfer: ", 0) == 0) said = l;
+  EXPECT_EQ(said.rfind("mcu-transfer: no bus to join at unix:path=/nonexistent/bus-socket (", 0), 0u) << said;
+  EXPECT_EQ(c->Wait(5000), 1);
+}
+
 TEST(JoinWithoutBus, TheReasonNamesTheMissingBus) {
   std::string debug, why;
   dbg::SetSink([&](const std::u16string& s) { debug += utf::ToUtf8(s); });
