@@ -1,0 +1,91 @@
+// Many other processes for the growth benchmark, in one program: N connections to the bus, each
+// holding a name in the window namespace, following the same signals as our processes, and answering
+// ListWindows with one window of its own title. With --silent it takes its names and never answers.
+//
+//   name_holder --count N [--silent]
+#include <poll.h>
+#include <signal.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kPath[] = "/org/funsetup/Windows";
+constexpr char kInterface[] = "org.funsetup.Windows1";
+constexpr char kNamespace[] = "org.funsetup.Windows";
+
+struct Holder {
+  sd_bus* bus = nullptr;
+  std::string title;
+};
+
+int ListWindows(sd_bus_message* m, void* userdata, sd_bus_error*) {
+  auto* h = static_cast<Holder*>(userdata);
+  sd_bus_message* reply = nullptr;
+  int r = sd_bus_message_new_method_return(m, &reply);
+  if (r >= 0) r = sd_bus_message_append(reply, "a(us)", 1, 65536u, h->title.c_str());
+  if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
+  sd_bus_message_unref(reply);
+  return r < 0 ? r : 1;
+}
+
+int Ignore(sd_bus_message*, void*, sd_bus_error*) { return 0; }
+
+const sd_bus_vtable kVtable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("ListWindows", "", "a(us)", ListWindows, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_VTABLE_END,
+};
+
+bool Join(Holder* h, int index, const char* address) {
+  h->title = "Holder " + std::to_string(getpid()) + "." + std::to_string(index);
+  std::string name = std::string(kNamespace) + ".B" + std::to_string(getpid()) + "_" + std::to_string(index);
+  std::string rule = std::string("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                                 "member='NameOwnerChanged',arg0namespace='") + kNamespace + "'";
+  return sd_bus_new(&h->bus) >= 0 && sd_bus_set_address(h->bus, address) >= 0 && sd_bus_set_bus_client(h->bus, 1) >= 0 &&
+         sd_bus_start(h->bus) >= 0 && sd_bus_add_object_vtable(h->bus, nullptr, kPath, kInterface, kVtable, h) >= 0 &&
+         sd_bus_add_match(h->bus, nullptr, rule.c_str(), Ignore, nullptr) >= 0 &&
+         sd_bus_match_signal(h->bus, nullptr, nullptr, kPath, kInterface, "WindowsChanged", Ignore, nullptr) >= 0 &&
+         sd_bus_match_signal(h->bus, nullptr, nullptr, kPath, kInterface, "Broadcast", Ignore, nullptr) >= 0 &&
+         sd_bus_request_name(h->bus, name.c_str(), 0) >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int count = 1;
+  bool silent = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) count = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--silent") == 0) silent = true;
+  }
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!address || count < 1) return 2;
+  signal(SIGTERM, [](int) { _exit(0); });
+  std::vector<Holder> holders(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    if (!Join(&holders[i], i, address)) {
+      std::fprintf(stderr, "name_holder: connection %d could not join\n", i);
+      return 1;
+    }
+  std::printf("ready %d\n", count);
+  std::fflush(stdout);
+  if (silent) {
+    for (;;) pause();
+  }
+  std::vector<pollfd> fds(holders.size());
+  for (;;) {
+    for (size_t i = 0; i < holders.size(); ++i) {
+      while (sd_bus_process(holders[i].bus, nullptr) > 0) {
+      }
+      fds[i] = pollfd{sd_bus_get_fd(holders[i].bus), static_cast<short>(sd_bus_get_events(holders[i].bus)), 0};
+    }
+    if (poll(fds.data(), fds.size(), -1) < 0) return 1;
+  }
+}
