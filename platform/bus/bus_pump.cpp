@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/bus/bus_windows.h"
+#include "platform/bus/names.h"
 #include "platform/bus/wire.h"
 #include "platform/dbg/dbg.h"
 
@@ -78,9 +79,19 @@ void BusWindows::RunDeferred() {
   }
 }
 
+void BusWindows::AnnounceWindowsLater() {
+  m_announce = true;
+  Kick();
+}
+
 void BusWindows::OnReadable() {
   Drain();
   RunDeferred();
+  if (m_announce && !m_broken) {
+    m_announce = false;
+    sd_bus_emit_signal(m_bus, kObjectPath, kInterface, "WindowsChanged", "");
+    sd_bus_flush(m_bus);
+  }
 }
 
 void BusWindows::Kick() {

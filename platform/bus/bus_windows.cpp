@@ -209,9 +209,8 @@ DWORD BusWindows::OwnerOf(HWND hwnd) {
 
 void BusWindows::LocalWindowsChanged() {
   if (m_broken) return;
-  SyncTitleNames();  // before the signal, so whoever hears it finds the names claimed
-  sd_bus_emit_signal(m_bus, kObjectPath, kInterface, "WindowsChanged", "");
-  sd_bus_flush(m_bus);
+  SyncTitleNames();  // at once: a lookup that follows anything we send finds the names claimed
+  AnnounceWindowsLater();
 }
 
 }  // namespace bus

@@ -116,6 +116,9 @@ class BusWindows final : public IRemoteWindows {
   std::vector<std::string> PeerBusNames(Clock::time_point deadline);
   // Claims the names of this process's window titles (title_names.h).
   void SyncTitleNames();
+  // WindowsChanged goes to every process, so it waits for the loop: one signal for every change of a
+  // burst, and none of it in front of the calls that a start-up makes meanwhile.
+  void AnnounceWindowsLater();
   // Queues a PostMessage call without flushing; false when it could not be queued.
   bool QueuePost(const std::string& dest, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -124,6 +127,7 @@ class BusWindows final : public IRemoteWindows {
   sd_bus_slot* m_ownerMatch = nullptr;
   sd_bus_slot* m_changedMatch = nullptr;
   sd_bus_slot* m_broadcastMatch = nullptr;
+  bool m_announce = false;
   TitleNames m_titles;
   int m_busFd = -1;
   int m_kickFd = -1;
