@@ -12,7 +12,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -23,13 +22,20 @@
 namespace bustest {
 namespace {
 
+// Replaces the first from in text; the file's own text, so a missing one is a failed test, not a skip.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from << " is not in the policy file";
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
 // The shipped policy, with its user set to whoever runs the test and its socket in folder.
 std::string PolicyFor(const std::string& user, const std::string& socket) {
   std::ifstream in(FUNSETUP_BUS_POLICY);
   std::stringstream text;
   text << in.rdbuf();
-  std::string conf = std::regex_replace(text.str(), std::regex("user=\"funsetup\""), "user=\"" + user + "\"");
-  return std::regex_replace(conf, std::regex("<listen>[^<]*</listen>"), "<listen>unix:path=" + socket + "</listen>");
+  std::string conf = Replaced(text.str(), "<policy user=\"funsetup\">", "<policy user=\"" + user + "\">");
+  return Replaced(conf, "<listen>unix:path=/run/funsetup/bus</listen>", "<listen>unix:path=" + socket + "</listen>");
 }
 
 class Policy : public ::testing::Test {
