@@ -8,6 +8,7 @@
 #include "peers/mcu-transfer/message_log.h"
 #include "peers/mcu-transfer/options.h"
 #include "peers/mcu-transfer/transfer_window.h"
+#include "peers/mcu-transfer/values_saver.h"
 #include "platform/bus/bus.h"
 #include "platform/fs/device_path.h"
 #include "platform/fs/root_lock.h"
@@ -53,7 +54,8 @@ int main(int argc, char** argv) {
   // Before the window exists, so that no lookup finds it unclaimed. Without the name (a plain
   // session bus where another holds it) the stand-in still serves; the bus says why in one line.
   bus::ClaimReservedName(mcu::kMcuReservedBusName);
-  mcu::TransferWindow window(options, values, log);
+  mcu::ValuesSaver saver(values, log, options.saveDelayMs);
+  mcu::TransferWindow window(options, values, saver, log);
   if (!window.Create()) {
     std::fputs("mcu-transfer: cannot create its window\n", stderr);
     return 1;
@@ -65,6 +67,7 @@ int main(int argc, char** argv) {
   while (GetMessageW(&msg)) DispatchMessageW(&msg);
 
   UnwatchStopSignals(signals);
+  saver.Flush();  // a stop between a set and its delayed write loses nothing
   DestroyWindow(window.Handle());
   bus::Disconnect();
   return 0;

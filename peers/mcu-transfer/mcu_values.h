@@ -1,5 +1,9 @@
 // The MCU-side settings, kept in a small text file under the device root so that
 // they survive a restart as the MCU's own memory would. One "name value" line per item.
+//
+// A set changes the value in memory and marks it unsaved; Save writes the file durably.
+// The program saves after the handler has answered (ValuesSaver), so a sender never
+// waits for this process's disk.
 #pragma once
 
 #include <array>
@@ -12,31 +16,58 @@ namespace mcu {
 
 inline constexpr char16_t kValuesDevicePath[] = u"\\NandFlash\\McuTransfer\\values.txt";
 
+// What the MCU accepts for an item: a value in [min, max] with no bit outside mask.
 struct ItemInfo {
   const char* name;
   LPARAM initial;
+  LPARAM min;
+  LPARAM max;
+  LPARAM mask;
 };
+inline constexpr LPARAM kAnyBits = -1;
+inline constexpr LPARAM kSensMin = -100;
+inline constexpr LPARAM kSensMax = 100;
+inline constexpr LPARAM kEncoderBits = BMQ_ENCODER_MASK | BMQ_LINES_DIFFER | BMQ_NAVI_KEY | BMQ_MULTI_ANGLE;
 inline constexpr ItemInfo kItems[kItemCount] = {
-    {"tuner", 0}, {"encoder", 0}, {"fm_sens", 10}, {"am_sens", 10}, {"rear", 0}, {"control_vol", 1},
+    {"tuner", 0, 0, 3, kAnyBits},
+    {"encoder", 0, 0, kEncoderBits, kEncoderBits},
+    {"fm_sens", 10, kSensMin, kSensMax, kAnyBits},
+    {"am_sens", 10, kSensMin, kSensMax, kAnyBits},
+    {"rear", 0, 0, 1, kAnyBits},
+    {"control_vol", 1, 0, 1, kAnyBits},
 };
+
+enum class SetResult { Stored, OutOfRange, UnknownItem };
 
 class McuValues {
  public:
   explicit McuValues(std::string hostPath);
 
-  // A missing file, or a missing or garbled line, leaves that item at its initial value.
+  // A missing file, or a missing, garbled or out-of-range line, leaves that item at its initial value.
   void Load();
   // false for an item code above 5.
   bool Get(UINT item, LPARAM* value) const;
-  // Stores and writes the file durably; false for an unknown item or a failed write
-  // (the value is then still held in memory).
-  bool Set(UINT item, LPARAM value);
+  // Stores a value the item accepts and marks it unsaved; any other value leaves the item as it was.
+  SetResult Set(UINT item, LPARAM value);
+
+  bool Unsaved() const { return m_unsaved; }
+  // Writes the file durably when a set is unsaved; false when that write failed (the
+  // values stay unsaved, so the next Save tries again).
+  bool Save();
+  // Durable writes made so far.
+  int Writes() const { return m_writes; }
 
   const std::string& Path() const { return m_path; }
 
  private:
   std::string m_path;
   std::array<LPARAM, kItemCount> m_values;
+  bool m_unsaved = false;
+  int m_writes = 0;
 };
+
+// "0 to 3", "bits 0x4f", ...: what the item accepts, for a refusal's log line.
+std::string AcceptedRange(UINT item);
+bool Accepts(UINT item, LPARAM value);
 
 }  // namespace mcu

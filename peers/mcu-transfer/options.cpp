@@ -21,7 +21,7 @@ bool ParseCount(std::string_view text, int* out) {
 
 const char* Usage() {
   return "usage: mcu-transfer [--root DIR] [--reply=post|send|none] [--wrong-tuner] [--delay-ms N]\n"
-         "                    [--log FILE] [--bus-timeout-ms N] [--help]\n"
+         "                    [--log FILE] [--bus-timeout-ms N] [--save-delay-ms N] [--help]\n"
          "Stands in for the unit's MCU transfer process: owns the hidden window DVDTransferMSGWND,\n"
          "keeps the MCU-side values under DIR and answers MSG_MCUSET with MSG_MCUSETRETURN.\n"
          "  --root DIR          device root (default: the current folder)\n"
@@ -29,7 +29,8 @@ const char* Usage() {
          "  --wrong-tuner       report a tuner index other than the stored one\n"
          "  --delay-ms N        wait N ms before replying (inside the handler)\n"
          "  --log FILE          append one line per message received and per reply\n"
-         "  --bus-timeout-ms N  bound for its own sends over the bus (default 3000)\n";
+         "  --bus-timeout-ms N  bound for its own sends over the bus (default 3000)\n"
+         "  --save-delay-ms N   write the values once sets have paused N ms (default 50)\n";
 }
 
 bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* error) {
@@ -75,6 +76,12 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
       if (!needValue()) return false;
       if (!ParseCount(value, &o.delayMs)) {
         *error = "--delay-ms takes a whole number of milliseconds";
+        return false;
+      }
+    } else if (arg == "--save-delay-ms") {
+      if (!needValue()) return false;
+      if (!ParseCount(value, &o.saveDelayMs)) {
+        *error = "--save-delay-ms takes a whole number of milliseconds";
         return false;
       }
     } else if (arg == "--bus-timeout-ms") {

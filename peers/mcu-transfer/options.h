@@ -14,6 +14,7 @@ struct Options {
   int delayMs = 0;
   std::string logPath;  // empty: no log
   int busTimeoutMs = 0;  // 0: the bus layer's default
+  int saveDelayMs = 50;  // quiet time after the last set before the values are written
   bool help = false;
 };
 

@@ -1,5 +1,6 @@
 #include "peers/mcu-transfer/transfer_window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -8,8 +9,8 @@
 
 namespace mcu {
 
-TransferWindow::TransferWindow(const Options& options, McuValues& values, MessageLog& log)
-    : m_options(options), m_values(values), m_log(log) {}
+TransferWindow::TransferWindow(const Options& options, McuValues& values, ValuesSaver& saver, MessageLog& log)
+    : m_options(options), m_values(values), m_saver(saver), m_log(log) {}
 
 TransferWindow::~TransferWindow() {
   if (m_hwnd && IsWindow(m_hwnd)) DestroyWindow(m_hwnd);
@@ -22,10 +23,11 @@ HWND TransferWindow::Create() {
 }
 
 LRESULT TransferWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (DWORD source = GetMessageSource()) m_log.Received(msg, wParam, lParam, bus::PeerName(source));
+  const DWORD source = GetMessageSource();
+  if (source) m_log.Received(msg, wParam, lParam, bus::PeerName(source));
   switch (msg) {
     case MSG_MCUSET:
-      OnMcuSet(wParam, lParam);
+      OnMcuSet(source, wParam, lParam);
       return 0;
     case MSG_SETUP_STARTED:
       m_dialog = 0;  // a new dialog: look it up again
@@ -36,19 +38,29 @@ LRESULT TransferWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   }
 }
 
-void TransferWindow::OnMcuSet(WPARAM item, LPARAM value) {
+void TransferWindow::OnMcuSet(DWORD asker, WPARAM item, LPARAM value) {
+  if (value != MCU_QUERY) {
+    switch (m_values.Set(item, value)) {
+      case SetResult::UnknownItem:
+        m_log.Note("unknown item " + std::to_string(item));
+        return;
+      case SetResult::OutOfRange:  // an MCU keeps what it has and says so
+        m_log.Note("refused " + std::string(kItems[item].name) + " " + std::to_string(value) + ": takes " +
+                   AcceptedRange(item));
+        break;
+      case SetResult::Stored:
+        m_saver.Changed();
+        break;
+    }
+  }
   LPARAM stored = 0;
   if (!m_values.Get(item, &stored)) {
     m_log.Note("unknown item " + std::to_string(item));
     return;
   }
-  if (value != MCU_QUERY) {
-    if (!m_values.Set(item, value)) m_log.Note("could not write " + m_values.Path());
-    m_values.Get(item, &stored);
-  }
   if (item == MCU_ITEM_TUNER && m_options.wrongTuner) stored = (stored + 1) % 4;
   if (m_options.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_options.delayMs));
-  Reply(item, stored);
+  Reply(asker, item, stored);
 }
 
 HWND TransferWindow::Dialog() {
@@ -57,14 +69,18 @@ HWND TransferWindow::Dialog() {
   return m_dialog;
 }
 
-void TransferWindow::Reply(WPARAM item, LPARAM value) {
+void TransferWindow::Reply(DWORD asker, WPARAM item, LPARAM value) {
   if (m_options.reply == ReplyMode::None) {
     m_log.Replied("none", item, value);
     return;
   }
-  HWND dialog = Dialog();
+  // Kept replies mean the last search failed; only an announcement or a window change can
+  // make the dialog findable, and both flush, so this reply need not search again.
+  HWND dialog = m_kept.empty() ? Dialog() : 0;
   if (!dialog) {
-    m_kept.emplace_back(item, value);
+    // An older answer to the same asker about the same item is stale: the latest replaces it.
+    std::erase_if(m_kept, [&](const Kept& k) { return k.asker == asker && k.item == item; });
+    m_kept.push_back({asker, item, value});
     m_log.Replied("pending", item, value);
     return;
   }
@@ -86,9 +102,9 @@ void TransferWindow::FlushKept() {
   if (m_kept.empty()) return;
   HWND dialog = Dialog();
   if (!dialog) return;
-  std::vector<std::pair<WPARAM, LPARAM>> kept;
+  std::vector<Kept> kept;
   kept.swap(m_kept);
-  for (auto [item, value] : kept) Deliver(dialog, item, value);
+  for (const Kept& k : kept) Deliver(dialog, k.item, k.value);
 }
 
 void TransferWindow::PeerWindowsChanged() { FlushKept(); }

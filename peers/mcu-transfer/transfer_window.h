@@ -3,22 +3,24 @@
 // Replies go to the window "FunSetup". The dialog asks before it has that title, so a
 // reply that finds no such window is kept, and the kept replies go out, in order, as
 // soon as the dialog announces itself (MSG_SETUP_STARTED) or any process on the bus
-// reports new top-level windows and "FunSetup" is then found.
+// reports new top-level windows and "FunSetup" is then found. Only the latest reply per
+// item and asker is kept, and while replies are kept no new one searches for the dialog
+// (only those two events can make it findable).
 #pragma once
 
-#include <utility>
 #include <vector>
 
 #include "peers/mcu-transfer/mcu_values.h"
 #include "peers/mcu-transfer/message_log.h"
 #include "peers/mcu-transfer/options.h"
+#include "peers/mcu-transfer/values_saver.h"
 #include "platform/win/win.h"
 
 namespace mcu {
 
 class TransferWindow {
  public:
-  TransferWindow(const Options& options, McuValues& values, MessageLog& log);
+  TransferWindow(const Options& options, McuValues& values, ValuesSaver& saver, MessageLog& log);
   ~TransferWindow();
   TransferWindow(const TransferWindow&) = delete;
   TransferWindow& operator=(const TransferWindow&) = delete;
@@ -30,18 +32,24 @@ class TransferWindow {
 
  private:
   LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  void OnMcuSet(WPARAM item, LPARAM value);
-  void Reply(WPARAM item, LPARAM value);
+  struct Kept {
+    DWORD asker;
+    WPARAM item;
+    LPARAM value;
+  };
+  void OnMcuSet(DWORD asker, WPARAM item, LPARAM value);
+  void Reply(DWORD asker, WPARAM item, LPARAM value);
   void Deliver(HWND dialog, WPARAM item, LPARAM value);
   void FlushKept();
   HWND Dialog();
 
   Options m_options;
   McuValues& m_values;
+  ValuesSaver& m_saver;
   MessageLog& m_log;
   HWND m_hwnd = 0;
   HWND m_dialog = 0;
-  std::vector<std::pair<WPARAM, LPARAM>> m_kept;
+  std::vector<Kept> m_kept;
 };
 
 }  // namespace mcu

@@ -1,6 +1,7 @@
 // The real mcu-transfer program on a private bus, with this process as the dialog.
 #include <signal.h>
 
+#include <algorithm>
 #include <array>
 
 #include "tests/support/bus_fixture.h"
@@ -155,6 +156,67 @@ TEST_F(McuTransfer, UnknownItemsAreLoggedAndIgnored) {
   EXPECT_EQ(Replies(), (ReplyList{{5, 0}}));
   EXPECT_TRUE(LogHas(Log(), "unknown item 6"));
   EXPECT_TRUE(LogHas(Log(), "unknown item 4294967295"));
+}
+
+// The MCU keeps what it has for a value out of range, says so, and answers what it has.
+TEST_F(McuTransfer, OutOfRangeSetsAreRefusedAndAnsweredWithTheCurrentValue) {
+  OwnWindow(SETUP_WINDOW_TITLE);
+  HWND mcu = StartMcu();
+  SendMessageW(mcu, MSG_MCUSET, MCU_ITEM_TUNER, 2);
+  SendMessageW(mcu, MSG_MCUSET, MCU_ITEM_TUNER, 1005591473);
+  SendMessageW(mcu, MSG_MCUSET, MCU_ITEM_PANEL_KEYS, 0x80);
+  ASSERT_TRUE(WaitReplies(3));
+  EXPECT_EQ(Replies(), (ReplyList{{0, 2}, {0, 2}, {1, 0}}));
+  EXPECT_TRUE(LogHas(Log(), "refused tuner 1005591473: takes 0 to 3"));
+  EXPECT_TRUE(LogHas(Log(), "refused encoder 128: takes bits 0x4f"));
+  StopMcu();
+  EXPECT_TRUE(LogHas(Root() + "/NandFlash/McuTransfer/values.txt", "tuner 2"));
+}
+
+// 100,000 sets and queries while no dialog has its title: the stand-in keeps one answer per
+// item for this asker, and writes its values a handful of times, not once per set.
+TEST_F(McuTransfer, AFloodCostsAFewWritesAndKeepsOnlyTheLatestAnswers) {
+  HWND dialog = OwnWindow(u"");
+  HWND mcu = StartMcu();
+  constexpr int kSets = 100000;
+  std::array<LPARAM, mcu::kItemCount> latest = {0, 0, 10, 10, 0, 1};
+  for (int i = 0; i < kSets; ++i) {
+    const WPARAM item = static_cast<WPARAM>(i % mcu::kItemCount);
+    const LPARAM value = i % 7 == 6 ? MCU_QUERY : static_cast<LPARAM>(i / mcu::kItemCount % 2);
+    if (value != MCU_QUERY) latest[item] = value;
+    PostMessageW(mcu, MSG_MCUSET, item, value);
+  }
+  PostMessageW(mcu, MSG_MCUSET, MCU_ITEM_FM_SENS, -7);  // the last one, so its write ends the flood
+  latest[MCU_ITEM_FM_SENS] = -7;
+  const std::string values = Root() + "/NandFlash/McuTransfer/values.txt";
+  ASSERT_TRUE(PumpUntil([&] { return LogHas(values, "fm_sens -7"); }, 15000));
+  int saves = 0;
+  for (const std::string& l : ReadLines(Log())) saves += l == "saved values";
+  EXPECT_LE(saves, 10) << "coalesced, not one write per set";
+  RecordProperty("saves", saves);
+
+  SetWindowTextW(dialog, SETUP_WINDOW_TITLE);
+  SendMessageW(HWND_BROADCAST, MSG_SETUP_STARTED, SETUP_STARTED_WPARAM, SETUP_STARTED_LPARAM);
+  ASSERT_TRUE(WaitReplies(mcu::kItemCount));
+  PumpUntil([] { return false; }, 200);  // anything more would arrive now
+  ReplyList replies = Replies();
+  ASSERT_EQ(replies.size(), static_cast<size_t>(mcu::kItemCount)) << "one kept answer per item and asker";
+  std::sort(replies.begin(), replies.end());
+  for (WPARAM item = 0; item < mcu::kItemCount; ++item)
+    EXPECT_EQ(replies[item], std::make_pair(item, latest[item])) << "the latest answer for item " << item;
+}
+
+// Values are written after the handler has answered; a stop before that write still keeps them.
+TEST_F(McuTransfer, ValuesSurviveACleanStopBeforeTheirDelayedWrite) {
+  OwnWindow(SETUP_WINDOW_TITLE);
+  HWND mcu = StartMcu({"--save-delay-ms", "60000"});
+  SendMessageW(mcu, MSG_MCUSET, MCU_ITEM_AM_SENS, -42);
+  ASSERT_TRUE(WaitReplies(1));
+  const std::string values = Root() + "/NandFlash/McuTransfer/values.txt";
+  EXPECT_FALSE(LogHas(values, "am_sens -42")) << "not written inside the send";
+  StopMcu();
+  EXPECT_TRUE(LogHas(values, "am_sens -42"));
+  EXPECT_TRUE(LogHas(Log(), "saved values"));
 }
 
 TEST(McuTransferCommandLine, HelpAndBadArguments) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "mcu/mcu_protocol.h"
 #include "peers/mcu-transfer/options.h"
 
 namespace mcu {
@@ -31,11 +32,17 @@ class McuValuesFile : public ::testing::Test {
   std::string m_dir, m_path;
 };
 
-TEST_F(McuValuesFile, MissingFileGivesTheInitialValuesAndASetCreatesIt) {
+TEST_F(McuValuesFile, MissingFileGivesTheInitialValuesAndASaveCreatesIt) {
   McuValues v(m_path);
   v.Load();
   EXPECT_EQ(All(v), (std::array<LPARAM, kItemCount>{0, 0, 10, 10, 0, 1}));
-  ASSERT_TRUE(v.Set(2, -4));
+  ASSERT_EQ(v.Set(2, -4), SetResult::Stored);
+  EXPECT_FALSE(std::filesystem::exists(m_path)) << "a set alone does not touch the disk";
+  ASSERT_TRUE(v.Save());
+  EXPECT_TRUE(v.Save()) << "nothing unsaved";
+  EXPECT_EQ(v.Set(2, -4), SetResult::Stored) << "the same value again";
+  EXPECT_TRUE(v.Save());
+  EXPECT_EQ(v.Writes(), 1) << "only a change is written";
   McuValues again(m_path);
   again.Load();
   EXPECT_EQ(All(again), (std::array<LPARAM, kItemCount>{0, 0, -4, 10, 0, 1}));
@@ -49,27 +56,84 @@ TEST_F(McuValuesFile, GarbledLinesLeaveTheirItemAtItsInitialValue) {
   EXPECT_EQ(All(v), (std::array<LPARAM, kItemCount>{2, 0, 10, 10, 1, 0}));
 }
 
+// A file a fuzzer or an older stand-in filled is not believed either.
+TEST_F(McuValuesFile, OutOfRangeLinesLeaveTheirItemAtItsInitialValue) {
+  Write("tuner 1005591473\nencoder 128\nfm_sens -101\nam_sens 100\nrear 2\ncontrol_vol -1\n");
+  McuValues v(m_path);
+  v.Load();
+  EXPECT_EQ(All(v), (std::array<LPARAM, kItemCount>{0, 0, 10, 100, 0, 1}));
+}
+
+// Each item's rule at and just past its edges; a refused value leaves the item as it was.
+TEST_F(McuValuesFile, SetsOutsideAnItemsRangeAreRefused) {
+  struct Case {
+    UINT item;
+    LPARAM value;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {MCU_ITEM_TUNER, 0, true},
+      {MCU_ITEM_TUNER, 3, true},
+      {MCU_ITEM_TUNER, 4, false},
+      {MCU_ITEM_TUNER, -1, false},
+      {MCU_ITEM_TUNER, 1005591473, false},
+      {MCU_ITEM_PANEL_KEYS, 0x4F, true},
+      {MCU_ITEM_PANEL_KEYS, 0x40, true},
+      {MCU_ITEM_PANEL_KEYS, 0x10, false},
+      {MCU_ITEM_PANEL_KEYS, 0x20, false},
+      {MCU_ITEM_PANEL_KEYS, 0x80, false},
+      {MCU_ITEM_PANEL_KEYS, -1, false},
+      {MCU_ITEM_FM_SENS, -100, true},
+      {MCU_ITEM_FM_SENS, 100, true},
+      {MCU_ITEM_FM_SENS, 101, false},
+      {MCU_ITEM_FM_SENS, -101, false},
+      {MCU_ITEM_AM_SENS, -100, true},
+      {MCU_ITEM_AM_SENS, 100, true},
+      {MCU_ITEM_AM_SENS, 101, false},
+      {MCU_ITEM_AM_SENS, -101, false},
+      {MCU_ITEM_REAR, 1, true},
+      {MCU_ITEM_REAR, 2, false},
+      {MCU_ITEM_REAR, -1, false},
+      {MCU_ITEM_CONTROL_VOL, 0, true},
+      {MCU_ITEM_CONTROL_VOL, 2, false},
+      {MCU_ITEM_CONTROL_VOL, -1, false},
+  };
+  for (const Case& c : cases) {
+    McuValues v(m_path);
+    const LPARAM before = kItems[c.item].initial;
+    EXPECT_EQ(v.Set(c.item, c.value), c.accepted ? SetResult::Stored : SetResult::OutOfRange)
+        << kItems[c.item].name << " " << c.value;
+    LPARAM now = 0;
+    ASSERT_TRUE(v.Get(c.item, &now));
+    EXPECT_EQ(now, c.accepted ? c.value : before) << kItems[c.item].name << " " << c.value;
+    EXPECT_EQ(v.Unsaved(), c.accepted && c.value != before) << kItems[c.item].name << " " << c.value;
+  }
+  EXPECT_EQ(AcceptedRange(MCU_ITEM_TUNER), "0 to 3");
+  EXPECT_EQ(AcceptedRange(MCU_ITEM_PANEL_KEYS), "bits 0x4f");
+}
+
 TEST_F(McuValuesFile, UnknownItemsAreRefused) {
   McuValues v(m_path);
   LPARAM x = 0;
   EXPECT_FALSE(v.Get(6, &x));
-  EXPECT_FALSE(v.Set(6, 1));
-  EXPECT_FALSE(v.Set(0xFFFFFFFFu, 1));
-  EXPECT_FALSE(std::filesystem::exists(m_path));
+  EXPECT_EQ(v.Set(6, 1), SetResult::UnknownItem);
+  EXPECT_EQ(v.Set(0xFFFFFFFFu, 1), SetResult::UnknownItem);
+  EXPECT_FALSE(v.Unsaved());
 }
 
 TEST(McuOptions, ParsesEveryOptionInBothSpellings) {
   const char* argv[] = {"mcu-transfer", "--root", "/r", "--reply=send", "--wrong-tuner", "--delay-ms=25",
-                        "--log", "/l", "--bus-timeout-ms", "900"};
+                        "--log", "/l", "--bus-timeout-ms", "900", "--save-delay-ms=0"};
   Options o;
   std::string error;
-  ASSERT_TRUE(ParseOptions(10, argv, &o, &error)) << error;
+  ASSERT_TRUE(ParseOptions(11, argv, &o, &error)) << error;
   EXPECT_EQ(o.root, "/r");
   EXPECT_EQ(o.reply, ReplyMode::Send);
   EXPECT_TRUE(o.wrongTuner);
   EXPECT_EQ(o.delayMs, 25);
   EXPECT_EQ(o.logPath, "/l");
   EXPECT_EQ(o.busTimeoutMs, 900);
+  EXPECT_EQ(o.saveDelayMs, 0);
 
   const char* missing[] = {"mcu-transfer", "--root"};
   EXPECT_FALSE(ParseOptions(2, missing, &o, &error));
