@@ -1,5 +1,6 @@
 // Many other processes for the growth benchmark, in one program: N connections to the bus, each
-// holding a name in the window namespace, following the same signals as our processes, and answering
+// holding a name in the window namespace, matching the broadcast signal as our processes do (they
+// follow nothing else of processes they never looked up), and answering
 // ListWindows with one window of its own title. With --silent it takes its names and never answers.
 //
 //   name_holder --count N [--silent]
@@ -46,12 +47,8 @@ const sd_bus_vtable kVtable[] = {
 bool Join(Holder* h, int index, const char* address) {
   h->title = "Holder " + std::to_string(getpid()) + "." + std::to_string(index);
   std::string name = std::string(kNamespace) + ".B" + std::to_string(getpid()) + "_" + std::to_string(index);
-  std::string rule = std::string("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
-                                 "member='NameOwnerChanged',arg0namespace='") + kNamespace + "'";
   return sd_bus_new(&h->bus) >= 0 && sd_bus_set_address(h->bus, address) >= 0 && sd_bus_set_bus_client(h->bus, 1) >= 0 &&
          sd_bus_start(h->bus) >= 0 && sd_bus_add_object_vtable(h->bus, nullptr, kPath, kInterface, kVtable, h) >= 0 &&
-         sd_bus_add_match(h->bus, nullptr, rule.c_str(), Ignore, nullptr) >= 0 &&
-         sd_bus_match_signal(h->bus, nullptr, nullptr, kPath, kInterface, "WindowsChanged", Ignore, nullptr) >= 0 &&
          sd_bus_match_signal(h->bus, nullptr, nullptr, kPath, kInterface, "Broadcast", Ignore, nullptr) >= 0 &&
          sd_bus_request_name(h->bus, name.c_str(), 0) >= 0;
 }

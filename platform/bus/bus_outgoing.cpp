@@ -60,6 +60,8 @@ HWND BusWindows::Find(const std::u16string& windowName) {
   if (m_peers.IsKnownAbsent(windowName)) return 0;
   auto deadline = Deadline();
   const std::string* reserved = ReservedNameFor(windowName);
+  FollowName(TitleNameFor(windowName));
+  if (reserved) FollowName(*reserved);
   PendingCall queue, holder;
   if (!queue.Start(m_bus, NewDaemonCall(m_bus, "ListQueuedOwners", TitleNameFor(windowName)))) return 0;
   if (reserved && !holder.Start(m_bus, NewDaemonCall(m_bus, "GetNameOwner", *reserved))) return 0;
@@ -126,12 +128,15 @@ HWND BusWindows::Find(const std::u16string& windowName) {
     NKDbgPrintfW(u"bus: nobody holds %s; \"%s\" claimed by%s; taking %s\n", utf::FromUtf8(*reserved).c_str(),
                  windowName.c_str(), all.c_str(), first < n ? utf::FromUtf8(candidates[first]).c_str() : u"none");
   }
-  return first < n ? m_peers.LocalHandle(ids[first], confirmed[first]) : 0;
+  if (first == n) return 0;
+  FollowPeer(ids[first]);
+  return m_peers.LocalHandle(ids[first], confirmed[first]);
 }
 
 std::vector<HWND> BusWindows::WindowsOf(DWORD id) {
   std::vector<HWND> out;
   if (m_broken || m_peers.IsGone(id)) return out;
+  FollowPeer(id);
   PendingCall c;
   if (!c.Start(m_bus, NewListWindows(m_bus, m_peers.NameOf(id)))) return out;
   Await(c, Deadline(), false);

@@ -93,15 +93,8 @@ std::string BusWindows::Start() {
   // The object first: once the name is visible, calls must find it.
   if (int r = sd_bus_add_object_vtable(m_bus, &m_objectSlot, kObjectPath, kInterface, kVtable, this); r < 0)
     return "cannot offer the windows object (" + Utf8Error(r) + ")";
-  std::string rule = std::string("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
-                                 "member='NameOwnerChanged',arg0namespace='") +
-                     kNamePrefix + "'";
-  if (int r = sd_bus_add_match(m_bus, &m_ownerMatch, rule.c_str(), &BusWindows::OnNameOwnerChanged, this); r < 0)
-    return "cannot follow processes joining and leaving (" + Utf8Error(r) + ")";
-  if (int r = sd_bus_match_signal(m_bus, &m_changedMatch, nullptr, kObjectPath, kInterface, "WindowsChanged",
-                                  &BusWindows::OnWindowsChanged, this);
-      r < 0)
-    return "cannot follow window changes (" + Utf8Error(r) + ")";
+  // Joins, leaves and window changes are followed per title looked up and per process whose windows
+  // we hold (interests.cpp), so that a process joining does not wake every other one.
   if (int r = MatchBroadcasts(); r < 0) return "cannot follow broadcasts (" + Utf8Error(r) + ")";
   if (std::string failed = JoinNamespace(); !failed.empty()) return failed;
   int r = sd_bus_get_fd(m_bus);

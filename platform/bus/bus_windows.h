@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,14 @@ class BusWindows final : public IRemoteWindows {
   static int OnNameOwnerChanged(sd_bus_message* m, void* self, sd_bus_error* error);
   static int OnWindowsChanged(sd_bus_message* m, void* self, sd_bus_error* error);
 
+  // interests.cpp
+  // What this process follows: the claimants of a title (or reserved name) it looked up, and the
+  // leaving and window changes of a process whose windows it holds handles of. Each is one match
+  // rule, added once and without waiting.
+  void FollowName(const std::string& name);
+  void FollowPeer(DWORD peer);
+  static int OnFollowedOwnerChanged(sd_bus_message* m, void* self, sd_bus_error* error);
+
   // bus_broadcast.cpp
   int MatchBroadcasts();
   static int OnBroadcast(sd_bus_message* m, void* self, sd_bus_error* error);
@@ -128,6 +137,7 @@ class BusWindows final : public IRemoteWindows {
   sd_bus_slot* m_changedMatch = nullptr;
   sd_bus_slot* m_broadcastMatch = nullptr;
   bool m_announce = false;
+  std::set<std::string> m_followed;
   TitleNames m_titles;
   int m_busFd = -1;
   int m_kickFd = -1;

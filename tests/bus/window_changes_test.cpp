@@ -51,7 +51,10 @@ TEST_P(WindowChanges, EachChangeIsNoticedAndTheHandlesFollow) {
   ASSERT_NE(h, 0u);
   Settle();
   switch (c.change) {
-    case Change::kJoin: Start({BUS_PEER_HELPER}); break;
+    case Change::kJoin:  // with a title this process looked for in vain: what a dialog waits for
+      EXPECT_EQ(FindWindowW(nullptr, u"Late"), 0u);
+      Start({BUS_PEER_HELPER, "--title", "Late"});
+      break;
     case Change::kCreate: PostMessageW(h, MSG_MCUSET, kChangeItem, 0); break;
     case Change::kDestroy: PostMessageW(h, MSG_MCUSET, kChangeItem + 1, 0); break;
     case Change::kRetitle: PostMessageW(h, MSG_MCUSET, kChangeItem + 2, 0); break;
@@ -75,7 +78,7 @@ TEST_P(WindowChanges, EachChangeIsNoticedAndTheHandlesFollow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, WindowChanges,
-    ::testing::Values(ChangeCase{"ProcessJoins", Change::kJoin, true, u"PeerWin", true, true},
+    ::testing::Values(ChangeCase{"ProcessWithALookedForTitleJoins", Change::kJoin, true, u"Late", false, true},
                       ChangeCase{"WindowCreated", Change::kCreate, true, u"Extra", false, true},
                       ChangeCase{"WindowDestroyed", Change::kDestroy, false, u"PeerWin", false, false},
                       ChangeCase{"WindowRetitled", Change::kRetitle, true, u"Renamed", true, true},
