@@ -144,6 +144,8 @@ TEST_F(Lookup, ASilentProcessCostsOneBoundOnceAndIsHeardAgainWhenItAnswers) {
 
 // The names follow this process's titles: claimed when shown, released when gone.
 TEST_F(Lookup, TitleNamesFollowTheWindowsTitles) {
+  // Programs in other languages build the name themselves from the interface's description.
+  EXPECT_EQ(bus::TitleNameFor(u"FunSetup"), "org.funsetup.Titles.Tfdd4b2e34c9366bb");
   const std::vector<std::string> me{bus::UniqueName()};
   const std::vector<std::string> none;
   HWND a = OwnWindow(u"First");
