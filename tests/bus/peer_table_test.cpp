@@ -49,5 +49,47 @@ TEST(PeerTable, AListingDecidesWhichWindowsOfThatPeerAreLive) {
   EXPECT_FALSE(t.IsLive(0x10000)) << "not one of ours";
 }
 
+// Silence is per process and ends with any sign of life; nothing that was never met is silent.
+TEST(PeerTable, SilenceBelongsToOneProcessUntilItIsHeard) {
+  PeerTable t;
+  DWORD a = t.IdOf(":1.4"), b = t.IdOf(":1.9");
+  struct Step {
+    const char* what;
+    void (PeerTable::*act)(DWORD);
+    DWORD on;
+    bool aSilent, bSilent;
+  };
+  const Step steps[] = {
+      {"a misses a bound", &PeerTable::MarkSilent, a, true, false},
+      {"hearing from b leaves a silent", &PeerTable::Heard, b, true, false},
+      {"b misses one too", &PeerTable::MarkSilent, b, true, true},
+      {"a answers", &PeerTable::Heard, a, false, true},
+      {"an id never given out", &PeerTable::MarkSilent, 7, false, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    (t.*s.act)(s.on);
+    EXPECT_EQ(t.IsSilent(a), s.aSilent);
+    EXPECT_EQ(t.IsSilent(b), s.bSilent);
+  }
+  EXPECT_FALSE(t.IsSilent(0));
+  EXPECT_FALSE(t.IsSilent(7));
+}
+
+TEST(PeerTable, AnAbsentTitleIsForgottenOnAnyChangeAndOnlyWindowsHeldCount) {
+  PeerTable t;
+  DWORD a = t.IdOf(":1.4"), b = t.IdOf(":1.9");
+  t.NoteAbsent(u"FunSetup");
+  EXPECT_TRUE(t.IsKnownAbsent(u"FunSetup"));
+  EXPECT_FALSE(t.IsKnownAbsent(u"Other"));
+  t.WindowsChangedSomewhere();
+  EXPECT_FALSE(t.IsKnownAbsent(u"FunSetup"));
+
+  EXPECT_FALSE(t.HasWindows(a));
+  t.LocalHandle(a, 0x10000);
+  EXPECT_TRUE(t.HasWindows(a));
+  EXPECT_FALSE(t.HasWindows(b)) << "only the peer whose window it is";
+}
+
 }  // namespace
 }  // namespace bus
