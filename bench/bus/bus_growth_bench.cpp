@@ -31,6 +31,7 @@ using Clock = std::chrono::steady_clock;
 struct Times {
   double startUs;      // join to the answered send
   double roundTripUs;  // the send alone
+  double broadcastUs;  // the sent start broadcast after it, which must hear from every process
 };
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
@@ -58,8 +59,10 @@ bool StartUp(const std::string& address, Times* t) {
   LRESULT result = 0;
   ok = ok && SendMessageTimeoutW(mcu, MSG_MCUSET, MCU_ITEM_TUNER, MCU_QUERY, SMTO_NORMAL, 0, &result) != 0;
   auto t2 = Clock::now();
+  SendMessageW(HWND_BROADCAST, MSG_SETUP_STARTED, SETUP_STARTED_WPARAM, SETUP_STARTED_LPARAM);
   t->startUs = Ms(t2 - t0);
   t->roundTripUs = Ms(t2 - t1);
+  t->broadcastUs = Ms(Clock::now() - t2);
   DestroyWindow(dialog);
   bus::Disconnect();
   return ok;
@@ -71,16 +74,17 @@ double Median(std::vector<double> v) {
 }
 
 bool Measure(const std::string& address, int runs, Times* median) {
-  std::vector<double> start, trip;
+  std::vector<double> start, trip, cast;
   for (int i = 0; i < runs; ++i) {
     Times t{};
     if (!StartUp(address, &t)) return false;
     start.push_back(t.startUs);
     trip.push_back(t.roundTripUs);
+    cast.push_back(t.broadcastUs);
     // Let the daemon and the others finish with our leaving before the next run.
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
   }
-  *median = {Median(start), Median(trip)};
+  *median = {Median(start), Median(trip), Median(cast)};
   return true;
 }
 
@@ -161,10 +165,13 @@ int main(int argc, char** argv) {
 
   std::printf("start-up to an initialised dialog on a private bus (join, FindWindowW of the MCU, six posted\n"
               "queries, one sent round trip to mcu-transfer), median of %d runs\n", runs);
-  std::printf("  %-18s %12s %8s %16s %8s\n", "name holders", "start-up us", "ratio", "round trip us", "ratio");
+  std::printf("  %-18s %12s %6s %14s %6s %16s\n", "name holders", "start-up us", "ratio", "round trip us", "ratio",
+              "sent broadcast us");
   for (const Row& r : rows)
-    std::printf("  %-18s %12.1f %8.2f %16.1f %8.2f\n", r.what.c_str(), r.t.startUs, r.t.startUs / rows[0].t.startUs,
-                r.t.roundTripUs, r.t.roundTripUs / rows[0].t.roundTripUs);
+    std::printf("  %-18s %12.1f %6.2f %14.1f %6.2f %16.1f\n", r.what.c_str(), r.t.startUs,
+                r.t.startUs / rows[0].t.startUs, r.t.roundTripUs, r.t.roundTripUs / rows[0].t.roundTripUs,
+                r.t.broadcastUs);
+  std::printf("the sent start broadcast is not part of the start-up above: it asks every process by design\n");
   mcu->Signal(SIGTERM);
   mcu->Wait(3000);
   std::filesystem::remove_all(root);

@@ -1,7 +1,8 @@
 // Many other processes for the growth benchmark, in one program: N connections to the bus, each
 // holding a name in the window namespace, matching the broadcast signal as our processes do (they
 // follow nothing else of processes they never looked up), and answering
-// ListWindows with one window of its own title. With --silent it takes its names and never answers.
+// ListWindows with one window of its own title, whose title names it claims. With --silent it takes
+// a process name only (no window) and never answers.
 //
 //   name_holder --count N [--silent]
 #include <poll.h>
@@ -14,6 +15,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/base/utf.h"
+#include "platform/bus/title_names.h"
 
 namespace {
 
@@ -44,13 +48,15 @@ const sd_bus_vtable kVtable[] = {
     SD_BUS_VTABLE_END,
 };
 
-bool Join(Holder* h, int index, const char* address) {
+bool Join(Holder* h, int index, const char* address, bool silent) {
   h->title = "Holder " + std::to_string(getpid()) + "." + std::to_string(index);
   std::string name = std::string(kNamespace) + ".B" + std::to_string(getpid()) + "_" + std::to_string(index);
   return sd_bus_new(&h->bus) >= 0 && sd_bus_set_address(h->bus, address) >= 0 && sd_bus_set_bus_client(h->bus, 1) >= 0 &&
          sd_bus_start(h->bus) >= 0 && sd_bus_add_object_vtable(h->bus, nullptr, kPath, kInterface, kVtable, h) >= 0 &&
          sd_bus_match_signal(h->bus, nullptr, nullptr, kPath, kInterface, "Broadcast", Ignore, nullptr) >= 0 &&
-         sd_bus_request_name(h->bus, name.c_str(), 0) >= 0;
+         sd_bus_request_name(h->bus, name.c_str(), 0) >= 0 &&
+         (silent || (sd_bus_request_name(h->bus, bus::TitleNameFor(utf::FromUtf8(h->title)).c_str(), SD_BUS_NAME_QUEUE) >= 0 &&
+                     sd_bus_request_name(h->bus, bus::kTopLevelName, SD_BUS_NAME_QUEUE) >= 0));
 }
 
 }  // namespace
@@ -67,7 +73,7 @@ int main(int argc, char** argv) {
   signal(SIGTERM, [](int) { _exit(0); });
   std::vector<Holder> holders(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i)
-    if (!Join(&holders[i], i, address)) {
+    if (!Join(&holders[i], i, address, silent)) {
       std::fprintf(stderr, "name_holder: connection %d could not join\n", i);
       return 1;
     }

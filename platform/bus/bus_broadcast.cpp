@@ -1,7 +1,7 @@
 // HWND_BROADCAST to other processes. A posted broadcast is one signal that the daemon hands to
 // every process matching it, so its cost does not grow with the bus. A sent one must know that every
-// process has handled it, so it still calls each process in the namespace, all in flight at once;
-// a process that let one reach its bound is not waited for again until it answers in time.
+// window has handled it, so it calls each process that has a top-level window, all in flight at
+// once; a process that let one reach its bound is not waited for again until it shows life.
 #include <algorithm>
 
 #include "platform/base/utf.h"
@@ -9,6 +9,7 @@
 #include "platform/bus/bus.h"
 #include "platform/bus/bus_windows.h"
 #include "platform/bus/names.h"
+#include "platform/bus/title_names.h"
 #include "platform/dbg/dbg.h"
 
 namespace bus {
@@ -43,26 +44,29 @@ void BusWindows::Broadcast(UINT msg, WPARAM wParam, LPARAM lParam, bool send) {
     if (s && sd_bus_send(m_bus, s.get(), nullptr) >= 0) sd_bus_flush(m_bus);
     return;
   }
+  // Only processes with a top-level window can handle it; the daemon names them in one answer.
   auto deadline = Deadline();
-  std::vector<std::string> names = PeerBusNames(deadline);
+  PendingCall owners;
+  if (!owners.Start(m_bus, NewDaemonCall(m_bus, "ListQueuedOwners", kTopLevelName))) return;
+  if (!WaitFor([&] { return owners.Done(); }, deadline, true)) return;
   Calls calls;
-  std::vector<std::string> dests;
-  for (const std::string& n : names) {
+  std::vector<DWORD> ids;
+  for (const std::string& n : ReadNames(owners.Reply())) {
+    if (n == m_unique) continue;
     auto c = std::make_unique<PendingCall>();
     if (!c->Start(m_bus, NewWindowMessage(m_bus, n, WindowCall::kSend, HWND_BROADCAST, msg, wParam, lParam))) continue;
     calls.push_back(std::move(c));
-    dests.push_back(n);
+    ids.push_back(m_peers.IdOf(n));
   }
-  auto settled = [&](size_t i) { return calls[i]->Done() || m_peers.IsSilentName(dests[i]); };
   auto allDone = [&] {
     for (size_t i = 0; i < calls.size(); ++i)
-      if (!settled(i)) return false;
+      if (!calls[i]->Done() && !m_peers.IsSilent(ids[i])) return false;
     return true;
   };
   bool all = WaitFor(allDone, deadline, true);
   for (size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i]->Ok()) m_peers.HeardName(dests[i]);
-    else if (!calls[i]->Done()) m_peers.MarkSilentName(dests[i]);
+    if (calls[i]->Ok()) m_peers.Heard(ids[i]);
+    else if (!calls[i]->Done()) m_peers.MarkSilent(ids[i]);
   }
   if (!all)
     NKDbgPrintfW(u"bus: broadcast 0x%X not answered by every process in %d ms\n", msg, SendTimeoutMs());

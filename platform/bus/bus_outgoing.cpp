@@ -24,27 +24,6 @@ bool BusWindows::QueuePost(const std::string& dest, HWND hwnd, UINT msg, WPARAM 
   return m && sd_bus_send(m_bus, m.get(), nullptr) >= 0;
 }
 
-std::vector<std::string> BusWindows::PeerBusNames(Clock::time_point deadline) {
-  std::vector<std::string> names;
-  if (m_broken) return names;
-  sd_bus_message* m = nullptr;
-  sd_bus_message_new_method_call(m_bus, &m, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                 "ListNames");
-  PendingCall c;
-  if (!c.Start(m_bus, Message(m))) return names;
-  Await(c, deadline, false);
-  char** list = nullptr;
-  if (!c.Ok() || sd_bus_message_read_strv(c.Reply(), &list) < 0) return names;
-  std::string prefix = std::string(kNamePrefix) + ".";
-  for (char** p = list; p && *p; ++p) {
-    std::string n = *p;
-    if (n.compare(0, prefix.size(), prefix) == 0 && n != m_wellKnown) names.push_back(n);
-    free(*p);
-  }
-  free(list);
-  return names;
-}
-
 void BusWindows::SyncTitleNames() {
   if (m_broken) return;
   std::vector<std::u16string> titles;

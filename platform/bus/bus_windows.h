@@ -122,7 +122,6 @@ class BusWindows final : public IRemoteWindows {
   // gone and this process's windows hear of the change.
   void StartListing(DWORD peer);
   void CollectListings();
-  std::vector<std::string> PeerBusNames(Clock::time_point deadline);
   // Claims the names of this process's window titles (title_names.h).
   void SyncTitleNames();
   // WindowsChanged goes to every process, so it waits for the loop: one signal for every change of a

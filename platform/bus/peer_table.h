@@ -35,11 +35,6 @@ class PeerTable {
   void MarkSilent(DWORD id);
   void Heard(DWORD id);
   bool IsSilent(DWORD id) const;
-  // The same for a well-known name in the namespace, for the sent broadcast, which knows processes
-  // only by those names.
-  void MarkSilentName(const std::string& name) { m_silentNames.insert(name); }
-  void HeardName(const std::string& name) { m_silentNames.erase(name); }
-  bool IsSilentName(const std::string& name) const { return m_silentNames.count(name) != 0; }
   // Whether we hand out a handle for any window of peer: only then is its new list worth asking for.
   bool HasWindows(DWORD peer) const;
 
@@ -71,7 +66,6 @@ class PeerTable {
   std::map<HWND, RemoteWindow> m_windows;
   HWND m_next = kFirstRemoteHandle;
   std::set<std::u16string> m_absent;
-  std::set<std::string> m_silentNames;
 };
 
 }  // namespace bus

@@ -20,6 +20,7 @@ std::string TitleNameFor(const std::u16string& title) {
 
 void TitleNames::Update(sd_bus* bus, const std::vector<std::u16string>& titles) {
   std::set<std::string> wanted;
+  if (!titles.empty()) wanted.insert(kTopLevelName);
   for (const std::u16string& t : titles)
     if (!t.empty()) wanted.insert(TitleNameFor(t));
   for (const std::string& n : m_held)

@@ -142,6 +142,40 @@ TEST_F(Lookup, ASilentProcessCostsOneBoundOnceAndIsHeardAgainWhenItAnswers) {
   EXPECT_EQ(WaitFind(u"Quiet", 1000), h) << "answering again, it is heard under its old handle";
 }
 
+// A sent broadcast hears from every process with a top-level window, and from no other.
+TEST_F(Lookup, ASentBroadcastWaitsOnceForASilentWindowOwnerAndNeverForAWindowlessProcess) {
+  std::string windowless;
+  Start({BUS_PEER_HELPER}, &windowless)->Signal(SIGSTOP);
+  Child* hung = nullptr;
+  struct Step {
+    const char* what;
+    bool hangAWindowOwnerFirst;
+    bool waitsTheBound;
+  };
+  const Step steps[] = {
+      {"a windowless process is not asked", false, false},
+      {"a stopped window owner costs the bound", true, true},
+      {"once", false, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.hangAWindowOwnerFirst) {
+      hung = Start({BUS_PEER_HELPER, "--title", "Hung"});
+      ASSERT_NE(WaitFind(u"Hung"), 0u);
+      hung->Signal(SIGSTOP);
+    }
+    auto t = std::chrono::steady_clock::now();
+    SendMessageW(HWND_BROADCAST, MSG_SETUP_STARTED, SETUP_STARTED_WPARAM, SETUP_STARTED_LPARAM);
+    int ms = ElapsedMs(t);
+    if (s.waitsTheBound) {
+      EXPECT_GE(ms, kBoundMs - 20);
+      EXPECT_LT(ms, kBoundMs + 300);
+    } else {
+      EXPECT_LT(ms, kBoundMs / 2);
+    }
+  }
+}
+
 // The names follow this process's titles: claimed when shown, released when gone.
 TEST_F(Lookup, TitleNamesFollowTheWindowsTitles) {
   // Programs in other languages build the name themselves from the interface's description.
