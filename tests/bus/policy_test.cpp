@@ -87,7 +87,7 @@ class Policy : public ::testing::Test {
 
 // Requests each name on a connection of its own: "owned", or the error's name.
 std::string Request(sd_bus* b, const std::string& name) {
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
   sd_bus_message* reply = nullptr;
   int r = sd_bus_call_method(b, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                              "RequestName", &error, &reply, "su", name.c_str(), 0u);
@@ -148,7 +148,7 @@ TEST_F(Policy, AnotherUserCallsButOwnsNoneOfOurNames) {
     // Everyone may call: the window list of the process that holds the reserved name.
     char c;
     if (read(go[0], &c, 1) == 1) {
-      sd_bus_error error = SD_BUS_ERROR_NULL;
+      sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
       sd_bus_message* reply = nullptr;
       int r = sd_bus_call_method(b, mcu::kMcuReservedBusName, bus::kObjectPath, bus::kInterface, "ListWindows",
                                  &error, &reply, "");

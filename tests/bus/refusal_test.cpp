@@ -27,7 +27,7 @@ class Refusal : public BusFixture {
 
   // A call that expects an answer, as busctl makes it: the error name, or "i <result>" / "ok".
   std::string RawCall(const std::string& peer, const char* member, uint32_t hwnd, UINT msg, WPARAM w, LPARAM l) {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
     sd_bus_message* reply = nullptr;
     std::string out;
     if (sd_bus_call_method(bus::RawConnection(), peer.c_str(), bus::kObjectPath, bus::kInterface, member, &error,

@@ -81,7 +81,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // "result N", or "error NAME" when the receiver refused the call.
 std::string RawSend(HWND local, HWND target, UINT msg, WPARAM w, LPARAM l) {
   std::string dest = bus::PeerName(GetWindowProcess(local));
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
   sd_bus_message* reply = nullptr;
   int32_t result = 0;
   std::string out;
