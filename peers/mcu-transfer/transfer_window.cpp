@@ -42,7 +42,7 @@ void TransferWindow::OnMcuSet(DWORD asker, WPARAM item, LPARAM value) {
   if (value != MCU_QUERY) {
     switch (m_values.Set(item, value)) {
       case SetResult::UnknownItem:
-        m_log.Note("unknown item " + std::to_string(item));
+        RefuseUnknownItem(item);
         return;
       case SetResult::OutOfRange:  // an MCU keeps what it has and says so
         m_log.Note("refused " + std::string(kItems[item].name) + " " + std::to_string(value) + ": takes " +
@@ -55,12 +55,18 @@ void TransferWindow::OnMcuSet(DWORD asker, WPARAM item, LPARAM value) {
   }
   LPARAM stored = 0;
   if (!m_values.Get(item, &stored)) {
-    m_log.Note("unknown item " + std::to_string(item));
+    RefuseUnknownItem(item);
     return;
   }
   if (item == MCU_ITEM_TUNER && m_options.wrongTuner) stored = (stored + 1) % 4;
   if (m_options.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_options.delayMs));
   Reply(asker, item, stored);
+}
+
+// A sender over the bus gets an error, not a value it could take for an answer.
+void TransferWindow::RefuseUnknownItem(WPARAM item) {
+  m_log.Note("unknown item " + std::to_string(item));
+  bus::RefuseCurrentSend("unknown MCU item " + std::to_string(item));
 }
 
 HWND TransferWindow::Dialog() {

@@ -39,6 +39,7 @@ class TransferWindow {
   };
   void OnMcuSet(DWORD asker, WPARAM item, LPARAM value);
   void Reply(DWORD asker, WPARAM item, LPARAM value);
+  void RefuseUnknownItem(WPARAM item);
   void Deliver(HWND dialog, WPARAM item, LPARAM value);
   void FlushKept();
   HWND Dialog();

@@ -79,6 +79,10 @@ void SetPeerWindowsChangedHook(std::function<void(DWORD)> hook) {
 void Pump(int timeoutMs) {
   if (Current()) Current()->Pump(timeoutMs);
 }
+void RefuseCurrentSend(const std::string& reason) {
+  if (Current()) Current()->RefuseCurrentSend(reason);
+}
+
 ::sd_bus* RawConnection() { return Current() ? Current()->Raw() : nullptr; }
 
 }  // namespace bus

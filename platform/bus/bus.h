@@ -51,6 +51,11 @@ bool ClaimReservedName(const std::string& name);
 // Bounded by the send bound.
 std::string ReservedNameOwner(const std::string& name);
 
+// From inside a window procedure running a message that another process sent: answer that send
+// with org.freedesktop.DBus.Error.InvalidArgs and reason instead of the procedure's result, so a
+// script can tell a refusal from a value (our own SendMessageW still sees 0). Nothing otherwise.
+void RefuseCurrentSend(const std::string& reason);
+
 // The unique bus name behind a bus id from GetMessageSource or GetWindowProcess.
 std::string PeerName(DWORD process);
 // The top-level windows of another process, asked afresh.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <utility>
 
 #include "platform/bus/bus_windows.h"
 #include "platform/bus/names.h"
@@ -62,9 +64,14 @@ void BusWindows::RunDeferred() {
     Incoming p = m_pending.front();
     m_pending.pop_front();
     m_peers.Heard(p.source);
+    // Sends nest (a procedure may send and so run others), so each has its own slot.
+    std::optional<std::string> refusal;
+    std::optional<std::string>* outer = std::exchange(m_refusal, &refusal);
     LRESULT result = DeliverSentMessage(p.source, p.hwnd, p.msg, p.wParam, p.lParam);
+    m_refusal = outer;
     if (!m_broken) {
-      sd_bus_reply_method_return(p.call, "i", result);
+      if (refusal) sd_bus_reply_method_errorf(p.call, SD_BUS_ERROR_INVALID_ARGS, "%s", refusal->c_str());
+      else sd_bus_reply_method_return(p.call, "i", result);
       sd_bus_flush(m_bus);
     }
     sd_bus_message_unref(p.call);

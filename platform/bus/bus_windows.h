@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ class BusWindows final : public IRemoteWindows {
   void SetPeerWindowsChangedHook(std::function<void(DWORD)> hook) { m_changedHook = std::move(hook); }
   void Pump(int timeoutMs);
   sd_bus* Raw() const { return m_bus; }
+  void RefuseCurrentSend(const std::string& reason) {
+    if (m_refusal) *m_refusal = reason;
+  }
   // A well-known name outside the namespace, not queued for; false with a debug line.
   bool ClaimName(const std::string& name);
   // The unique name holding name, "" when nobody does (or no answer by the deadline).
@@ -148,6 +152,8 @@ class BusWindows final : public IRemoteWindows {
   std::deque<DWORD> m_changed;
   std::vector<std::pair<DWORD, std::unique_ptr<PendingCall>>> m_listings;
   std::function<void(DWORD)> m_changedHook;
+  // The refusal slot of the send from another process whose window procedure runs now.
+  std::optional<std::string>* m_refusal = nullptr;
 };
 
 }  // namespace bus

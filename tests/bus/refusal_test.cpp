@@ -84,5 +84,24 @@ TEST_F(Refusal, OurSendSeesARefusalAsNotHandled) {
   EXPECT_EQ(result, 5);
 }
 
+// The stand-in refuses an item it does not know with an error; a known item, even with a value out
+// of its range, still gets an answer (the current value comes back in MSG_MCUSETRETURN).
+TEST_F(Refusal, TheStandInAnswersAnUnknownMcuItemWithAnError) {
+  Start({MCU_TRANSFER, "--root", m_dir + "/root", "--reply=none"});
+  HWND mcu = WaitFind(MCU_WINDOW_NAME, 5000);
+  ASSERT_NE(mcu, 0u);
+  const std::string peer = bus::PeerName(GetWindowProcess(mcu));
+  uint32_t theirs = PeerHandle(peer);
+  ASSERT_NE(theirs, 0u);
+  EXPECT_EQ(RawCall(peer, "SendMessage", theirs, MSG_MCUSET, 9, 1), SD_BUS_ERROR_INVALID_ARGS);
+  EXPECT_EQ(RawCall(peer, "SendMessage", theirs, MSG_MCUSET, 6, MCU_QUERY), SD_BUS_ERROR_INVALID_ARGS);
+  EXPECT_EQ(RawCall(peer, "SendMessage", theirs, MSG_MCUSET, MCU_ITEM_TUNER, 7), "i 0");
+  EXPECT_EQ(RawCall(peer, "SendMessage", theirs, MSG_MCUSET, MCU_ITEM_FM_SENS, MCU_QUERY), "i 0");
+  // Our own send sees the refusal as not handled.
+  LRESULT result = 99;
+  EXPECT_EQ(SendMessageTimeoutW(mcu, MSG_MCUSET, 9, 1, SMTO_NORMAL, 0, &result), 0);
+  EXPECT_NE(SendMessageTimeoutW(mcu, MSG_MCUSET, MCU_ITEM_TUNER, MCU_QUERY, SMTO_NORMAL, 0, &result), 0);
+}
+
 }  // namespace
 }  // namespace bustest
