@@ -38,6 +38,7 @@ HWND BusWindows::Find(const std::u16string& windowName) {
   Drain();  // window changes already on their way may make a remembered absence stale
   if (m_peers.IsKnownAbsent(windowName)) return 0;
   auto deadline = Deadline();
+  const unsigned changesAtStart = m_peers.ChangeCount();
   const std::string* reserved = ReservedNameFor(windowName);
   FollowName(TitleNameFor(windowName));
   if (reserved) FollowName(*reserved);
@@ -51,7 +52,7 @@ HWND BusWindows::Find(const std::u16string& windowName) {
   std::vector<std::string> trusted = reserved ? ReadNames(holder.Reply()) : std::vector<std::string>();
   const std::vector<std::string>& candidates = trusted.empty() ? claimants : trusted;
   if (candidates.empty()) {
-    m_peers.NoteAbsent(windowName);
+    m_peers.NoteAbsent(windowName, changesAtStart);
     return 0;
   }
 

@@ -40,9 +40,17 @@ class PeerTable {
 
   // Titles no process claimed at the last lookup, remembered until some process reports a window
   // change (a title only appears together with one).
-  void NoteAbsent(const std::u16string& title) { m_absent.insert(title); }
+  // An absence counts only if nothing changed since the lookup began (ChangeCount then): a claim
+  // whose signal was read while the lookup waited must not be forgotten behind it.
+  unsigned ChangeCount() const { return m_changes; }
+  void NoteAbsent(const std::u16string& title, unsigned changeCountAtStart) {
+    if (changeCountAtStart == m_changes) m_absent.insert(title);
+  }
   bool IsKnownAbsent(const std::u16string& title) const { return m_absent.count(title) != 0; }
-  void WindowsChangedSomewhere() { m_absent.clear(); }
+  void WindowsChangedSomewhere() {
+    m_absent.clear();
+    ++m_changes;
+  }
 
   // The same remote window always gets the same local handle. Handles come from listings, so the
   // window counts as there.
@@ -66,6 +74,7 @@ class PeerTable {
   std::map<HWND, RemoteWindow> m_windows;
   HWND m_next = kFirstRemoteHandle;
   std::set<std::u16string> m_absent;
+  unsigned m_changes = 0;
 };
 
 }  // namespace bus

@@ -79,10 +79,16 @@ TEST(PeerTable, SilenceBelongsToOneProcessUntilItIsHeard) {
 TEST(PeerTable, AnAbsentTitleIsForgottenOnAnyChangeAndOnlyWindowsHeldCount) {
   PeerTable t;
   DWORD a = t.IdOf(":1.4"), b = t.IdOf(":1.9");
-  t.NoteAbsent(u"FunSetup");
+  t.NoteAbsent(u"FunSetup", t.ChangeCount());
   EXPECT_TRUE(t.IsKnownAbsent(u"FunSetup"));
   EXPECT_FALSE(t.IsKnownAbsent(u"Other"));
   t.WindowsChangedSomewhere();
+  EXPECT_FALSE(t.IsKnownAbsent(u"FunSetup"));
+
+  // A lookup that began before a change (its claim read while the lookup waited) notes nothing.
+  unsigned atStart = t.ChangeCount();
+  t.WindowsChangedSomewhere();
+  t.NoteAbsent(u"FunSetup", atStart);
   EXPECT_FALSE(t.IsKnownAbsent(u"FunSetup"));
 
   EXPECT_FALSE(t.HasWindows(a));
