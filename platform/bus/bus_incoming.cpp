@@ -75,17 +75,6 @@ int BusWindows::OnListWindows(sd_bus_message* m, void*, sd_bus_error*) {
   return r < 0 ? r : 1;
 }
 
-int BusWindows::OnNameOwnerChanged(sd_bus_message* m, void* userdata, sd_bus_error*) {
-  auto* self = static_cast<BusWindows*>(userdata);
-  const char *name, *oldOwner, *newOwner;
-  if (sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0) return 0;
-  if (self->m_wellKnown == name) return 0;
-  if (*oldOwner && !*newOwner) self->m_peers.MarkGone(oldOwner);
-  // A process joined or left: its windows appeared or went with it.
-  PostRemoteWindowsChanged();
-  return 0;
-}
-
 int BusWindows::OnWindowsChanged(sd_bus_message* m, void* userdata, sd_bus_error*) {
   auto* self = static_cast<BusWindows*>(userdata);
   const char* sender = sd_bus_message_get_sender(m);

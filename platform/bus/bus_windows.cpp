@@ -171,8 +171,6 @@ BusWindows::~BusWindows() {
   }
   for (Incoming& p : m_pending) sd_bus_message_unref(p.call);
   sd_bus_slot_unref(m_broadcastMatch);
-  sd_bus_slot_unref(m_changedMatch);
-  sd_bus_slot_unref(m_ownerMatch);
   sd_bus_slot_unref(m_objectSlot);
   if (m_bus) sd_bus_flush_close_unref(m_bus);
 }

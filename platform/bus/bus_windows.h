@@ -106,7 +106,6 @@ class BusWindows final : public IRemoteWindows {
   static int OnSendMessage(sd_bus_message* m, void* self, sd_bus_error* error);
   static int OnPostMessage(sd_bus_message* m, void* self, sd_bus_error* error);
   static int OnListWindows(sd_bus_message* m, void* self, sd_bus_error* error);
-  static int OnNameOwnerChanged(sd_bus_message* m, void* self, sd_bus_error* error);
   static int OnWindowsChanged(sd_bus_message* m, void* self, sd_bus_error* error);
 
   // interests.cpp
@@ -136,8 +135,6 @@ class BusWindows final : public IRemoteWindows {
 
   sd_bus* m_bus = nullptr;
   sd_bus_slot* m_objectSlot = nullptr;
-  sd_bus_slot* m_ownerMatch = nullptr;
-  sd_bus_slot* m_changedMatch = nullptr;
   sd_bus_slot* m_broadcastMatch = nullptr;
   bool m_announce = false;
   std::set<std::string> m_followed;
