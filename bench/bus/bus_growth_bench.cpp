@@ -99,6 +99,11 @@ std::unique_ptr<bustest::Child> StartHolders(const std::string& address, int cou
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
+    std::printf("usage: bus_growth_bench [--runs N]\n"
+                "start-up and one MCU round trip with 0 to 1,000 other processes on a private bus, as ratios\n");
+    return 0;
+  }
   int runs = 41;
   if (argc > 2 && std::strcmp(argv[1], "--runs") == 0) runs = std::max(1, std::atoi(argv[2]));
   dbg::SetSink([](const std::u16string&) {});

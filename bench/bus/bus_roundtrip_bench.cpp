@@ -66,6 +66,11 @@ double MicrosPerCall(int n, F call) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
+    std::printf("usage: bus_roundtrip_bench [--iterations N]\n"
+                "a cross-process SendMessageW against a bare sd-bus call, as a ratio\n");
+    return 0;
+  }
   if (argc > 1 && std::strcmp(argv[1], "--peer") == 0) return RunPeer();
   int n = 20000;
   if (argc > 2 && std::strcmp(argv[1], "--iterations") == 0) n = std::max(1, std::atoi(argv[2]));

@@ -229,6 +229,11 @@ bool MeasureSetupDialog(int idleSeconds, double* firstFrameMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "--version")) {
+    std::printf("usage: screen_bench [IDLE_SECONDS]\n"
+                "start to first frame and idle CPU (default 10 s) on a private Xvfb, as ratios\n");
+    return 0;
+  }
   int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 10;
   bool ok = Measure({true, "800x480x24", "fullscreen 800x480:"}, idleSeconds);
   ok = Measure({false, "1024x768x24", "desktop window 800x480:"}, 0) && ok;
