@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/settings/bench_args.h"
 #include "mcu/mcu_protocol.h"
 #include "platform/bus/bus.h"
 #include "platform/dbg/dbg.h"
@@ -114,11 +115,12 @@ class BenchDlg : public CFunSetupDlg {
     const std::string bak = m_folder + "/Settings.ini.bak";
     unsigned char record[86] = {};
     int saves = CountLines(m_mcuLog, "saved values");
+    int applies = 0;  // across rounds, so every Apply changes the tuner whatever the round's length
     for (int r = 0; r < m_rounds && !m_f.failed; ++r) {
       double applyUs = 0, floorUs = 0;
       for (int i = 0; i < m_perRound && !m_f.failed; ++i) {
         // A change the MCU stores, so that it has a write to make after answering.
-        ::SendMessageW(m_hWnd, WM_COMMAND, (i & 1) ? IDC_TUNER_SANYO : IDC_TUNER_7541, 0);
+        ::SendMessageW(m_hWnd, WM_COMMAND, (applies++ & 1) ? IDC_TUNER_SANYO : IDC_TUNER_7541, 0);
         m_sends = 0;
         const ino_t before = Inode(bak);
         auto t0 = Clock::now();
@@ -159,29 +161,13 @@ class BenchDlg : public CFunSetupDlg {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string base = std::filesystem::temp_directory_path().string();
-  int rounds = 5;
-  int perRound = 20;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--dir" && i + 1 < argc) {
-      base = argv[++i];
-    } else if (a == "--rounds" && i + 1 < argc) {
-      rounds = std::max(1, std::atoi(argv[++i]));
-    } else if (a == "--iterations" && i + 1 < argc) {
-      perRound = std::max(1, std::atoi(argv[++i]));
-    } else {
-      std::printf("usage: settings_apply_bench [--dir FOLDER] [--rounds N] [--iterations N]\n");
-      return a == "--help" ? 0 : 2;
-    }
-  }
-  std::string root = base + "/apply-bench-XXXXXX";
-  if (::mkdtemp(root.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
+  int exitCode = 0;
+  const std::optional<BenchArgs> args = ParseBenchArgs(argc, argv, "settings_apply_bench", {}, &exitCode);
+  if (!args) return exitCode;
+  const int rounds = args->rounds, perRound = args->perRound;
+  const std::string root = MakeBenchRoot(args->base, "apply-bench");
+  if (root.empty()) return 1;
   const std::string folder = root + "/NandFlash/VAQFuns";
-  std::filesystem::create_directories(folder);
   const std::string mcuLog = root + "/mcu.log";
 
   std::string error;

@@ -2,6 +2,7 @@
 // files written to a temporary, flushed, renamed and the folder flushed. Both
 // run in turn in the same process on the same folder; only the ratio means
 // anything across machines.
+#include "bench/settings/bench_args.h"
 #include "platform/fs/device_path.h"
 #include "settings/settings_file.h"
 
@@ -44,29 +45,15 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string base = std::filesystem::temp_directory_path().string();
-  int rounds = 7;
-  int perRound = 40;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--dir" && i + 1 < argc) {
-      base = argv[++i];
-    } else if (a == "--rounds" && i + 1 < argc) {
-      rounds = std::max(1, std::atoi(argv[++i]));
-    } else if (a == "--iterations" && i + 1 < argc) {
-      perRound = std::max(1, std::atoi(argv[++i]));
-    } else {
-      std::printf("usage: settings_save_bench [--dir FOLDER] [--rounds N] [--iterations N]\n");
-      return a == "--help" ? 0 : 2;
-    }
-  }
-
-  std::string root = base + "/settings-bench-XXXXXX";
-  if (::mkdtemp(root.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  std::filesystem::create_directories(root + "/NandFlash/VAQFuns");
+  int exitCode = 0;
+  BenchArgs defaults;
+  defaults.rounds = 7;
+  defaults.perRound = 40;
+  const std::optional<BenchArgs> args = ParseBenchArgs(argc, argv, "settings_save_bench", defaults, &exitCode);
+  if (!args) return exitCode;
+  const int rounds = args->rounds, perRound = args->perRound;
+  const std::string root = MakeBenchRoot(args->base, "settings-bench");
+  if (root.empty()) return 1;
   const std::string folder = root + "/NandFlash/VAQFuns";
   fs::SetDeviceRoot(root);
 
@@ -96,10 +83,10 @@ int main(int argc, char** argv) {
   }
   std::filesystem::remove_all(root);
   if (failed) {
-    std::fprintf(stderr, "a write failed in %s\n", base.c_str());
+    std::fprintf(stderr, "a write failed in %s\n", args->base.c_str());
     return 1;
   }
-  std::printf("folder %s, %d rounds of %d\n", base.c_str(), rounds, perRound);
+  std::printf("folder %s, %d rounds of %d\n", args->base.c_str(), rounds, perRound);
   std::printf("Save                 median %9.1f us/op\n", Median(saveUs));
   std::printf("floor (2 x durable)  median %9.1f us/op\n", Median(floorUs));
   std::printf("ratio Save / floor   median %9.2f  (range %.2f .. %.2f)\n", Median(ratios),
