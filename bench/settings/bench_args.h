@@ -1,7 +1,9 @@
-// What the settings benchmarks take on their command line, and the scratch device root they run on.
+// What the settings benchmarks share: their command line, the scratch device root, the floor write.
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,4 +46,20 @@ inline std::string MakeBenchRoot(const std::string& base, const std::string& pre
   }
   std::filesystem::create_directories(root + "/NandFlash/VAQFuns");
   return root;
+}
+
+// The floor of a save: one durable replace (write a temporary, fsync, rename, fsync the folder).
+inline bool FloorWrite(const std::string& folder, const std::string& name, const unsigned char* data, size_t n) {
+  const std::string path = folder + "/" + name;
+  const std::string tmp = path + ".floor";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, data, n) == static_cast<ssize_t>(n) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) return false;
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  ok = ::fsync(dir) == 0;
+  ::close(dir);
+  return ok;
 }

@@ -22,21 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool FloorWrite(const std::string& folder, const std::string& name, const unsigned char* data) {
-  const std::string path = folder + "/" + name;
-  const std::string tmp = path + ".floor";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = ::write(fd, data, SETTINGS_RECORD_SIZE) == static_cast<ssize_t>(SETTINGS_RECORD_SIZE) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) return false;
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return false;
-  ok = ::fsync(dir) == 0;
-  ::close(dir);
-  return ok;
-}
-
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -72,7 +57,8 @@ int main(int argc, char** argv) {
     auto t1 = Clock::now();
     for (int i = 0; i < perRound; ++i) {
       record[0] = static_cast<unsigned char>(i & 1);
-      failed |= !FloorWrite(folder, "Floor.ini", record) || !FloorWrite(folder, "Floor.ini.bak", record);
+      failed |= !FloorWrite(folder, "Floor.ini", record, sizeof record) ||
+                !FloorWrite(folder, "Floor.ini.bak", record, sizeof record);
     }
     auto t2 = Clock::now();
     const double s = std::chrono::duration<double, std::micro>(t1 - t0).count() / perRound;
