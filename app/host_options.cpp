@@ -115,5 +115,5 @@ std::string HostOptionsHelp(const char* program) {
          "  --bus-timeout-ms N   give up on an unanswered message after N ms (default " +
          std::to_string(bus::kDefaultSendTimeoutMs) + ")\n"
          "  --help               this text\n\n"
-         "SIGINT and SIGTERM end the dialog like Exit: nothing is saved.\n";
+         "SIGINT, SIGTERM and SIGHUP end the dialog like Exit: nothing is saved.\n";
 }

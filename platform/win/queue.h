@@ -28,7 +28,8 @@ DWORD GetMessageSource();
 // Descriptors the loop blocks on together with the queue; the callback runs when one is readable.
 void AddWaitSource(int fd, std::function<void()> onReadable);
 void RemoveWaitSource(int fd);
-// SIGINT and SIGTERM become a quit of every loop; the descriptor, or -1 when none could be made.
+// SIGINT, SIGTERM and SIGHUP become a quit of every loop, and SIGPIPE is ignored; the descriptor,
+// or -1 when none could be made.
 int WatchStopSignals();
 void UnwatchStopSignals(int fd);
 // Runs whenever the loop is about to block with an empty queue (the screen paints here).

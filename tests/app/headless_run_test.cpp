@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -78,6 +79,51 @@ TEST_F(HeadlessRun, StartsIdlesWithoutCpuAndEndsCleanlyOnSigterm) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(test_support::ReadHostFile(ini), test_support::ToBytes(record));
   EXPECT_EQ(std::filesystem::last_write_time(ini), mtime);
+}
+
+// Every stop signal ends the dialog as "退出" does: status 0, nothing saved.
+TEST_F(HeadlessRun, EveryStopSignalEndsItLikeExit) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    ProgramRun run;
+    ASSERT_TRUE(run.Start({"--headless"}));
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (run.Stderr().find("m_hMcuWnd  =0\n") == std::string::npos && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(kill(run.Pid(), sig), 0);
+    int status = run.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(std::filesystem::exists(test_support::SettingsIni(run.Root())));
+  }
+}
+
+// A debug line to a stderr whose reader is gone must not end the program (status 141).
+TEST_F(HeadlessRun, ClosedStderrPipeDoesNotEndIt) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(fds[1], STDERR_FILENO);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("DISPLAY");
+    execl(FUNSETUP_BIN, FUNSETUP_BIN, "--root", m_root.c_str(), "--headless", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  // Its start-up writes several debug lines; give it time to write them all.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  int status = 0;
+  pid_t ended = waitpid(pid, &status, WNOHANG);
+  if (ended == 0) {
+    kill(pid, SIGTERM);
+    waitpid(pid, &status, 0);
+  }
+  EXPECT_EQ(ended, 0) << "ended early, by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(HeadlessRun, FirstStartCreatesTheDeviceAndSettingsFolders) {
