@@ -64,6 +64,14 @@ TEST_F(McuValuesFile, OutOfRangeLinesLeaveTheirItemAtItsInitialValue) {
   EXPECT_EQ(All(v), (std::array<LPARAM, kItemCount>{0, 0, 10, 100, 0, 1}));
 }
 
+// LPARAM is 32 bits: a wider number must be refused, not wrapped into range (2^32 + 1 would be 1).
+TEST_F(McuValuesFile, NumbersPast32BitsAreNotWrappedIntoRange) {
+  Write("tuner 4294967297\nrear 4294967297\ncontrol_vol -4294967296\n");
+  McuValues v(m_path);
+  v.Load();
+  EXPECT_EQ(All(v), (std::array<LPARAM, kItemCount>{0, 0, 10, 10, 0, 1}));
+}
+
 // Each item's rule at and just past its edges; a refused value leaves the item as it was.
 TEST_F(McuValuesFile, SetsOutsideAnItemsRangeAreRefused) {
   struct Case {
