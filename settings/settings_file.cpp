@@ -4,7 +4,6 @@
 #include "platform/dbg/dbg.h"
 #include "settings/option_index.h"
 
-#include <algorithm>
 #include <iterator>
 #include <optional>
 
@@ -102,12 +101,8 @@ CSettingsFile::~CSettingsFile() = default;
 
 void CSettingsFile::Construct() {
   m_Record.fill(1);
-  const SettingsLocation where = LocateSettings(*m_pFiles);
-  m_strFile = where.file;
-  m_strBakFile = where.bakFile;
-  m_strDamagedFile = where.damagedFile;
-  m_strDamagedBakFile = where.damagedBakFile;
-  if (!m_pFiles->Exists(where.folder)) m_pFiles->CreateFolder(where.folder);
+  m_Where = LocateSettings(*m_pFiles);
+  if (!m_pFiles->Exists(m_Where.folder)) m_pFiles->CreateFolder(m_Where.folder);
   m_bLoaded = Load();
   m_Record[OPT_BYTE40] = 0;
 }
@@ -115,9 +110,9 @@ void CSettingsFile::Construct() {
 BOOL CSettingsFile::Load() {
   SettingsRecord primary{};
   SettingsRecord backup{};
-  const std::optional<size_t> primaryRead = ReadCopy(*m_pFiles, m_strFile, primary);
+  const std::optional<size_t> primaryRead = ReadCopy(*m_pFiles, m_Where.file, primary);
   if (primaryRead) m_Record = primary;
-  const std::optional<size_t> backupRead = ReadCopy(*m_pFiles, m_strBakFile, backup);
+  const std::optional<size_t> backupRead = ReadCopy(*m_pFiles, m_Where.bakFile, backup);
 
   // A short copy is torn: two of them agreeing proves nothing, so only two
   // whole records count as identical.
@@ -135,16 +130,16 @@ BOOL CSettingsFile::Load() {
       case FileAction::None:
         break;
       case FileAction::CopyBackupOverPrimary:
-        m_pFiles->CopyReplace(m_strBakFile, m_strFile);
+        m_pFiles->CopyReplace(m_Where.bakFile, m_Where.file);
         break;
       case FileAction::CopyPrimaryOverBackup:
-        m_pFiles->CopyReplace(m_strFile, m_strBakFile);
+        m_pFiles->CopyReplace(m_Where.file, m_Where.bakFile);
         break;
       case FileAction::SetPrimaryAside:
-        m_pFiles->MoveReplace(m_strFile, m_strDamagedFile);
+        m_pFiles->MoveReplace(m_Where.file, m_Where.damagedFile);
         break;
       case FileAction::SetBackupAside:
-        m_pFiles->MoveReplace(m_strBakFile, m_strDamagedBakFile);
+        m_pFiles->MoveReplace(m_Where.bakFile, m_Where.damagedBakFile);
         break;
     }
   }
@@ -170,14 +165,14 @@ BOOL CSettingsFile::Save() {
   SettingsRecord out = m_Record;
   out[CHECKSUM_OFFSET] = CalcChecksum();
   fs::Failure failure;
-  if (!m_pFiles->WriteWhole(m_strFile, out.data(), out.size(), &failure)) {
-    ReportSaveFailure(failure, m_strFile);
+  if (!m_pFiles->WriteWhole(m_Where.file, out.data(), out.size(), &failure)) {
+    ReportSaveFailure(failure, m_Where.file);
     return FALSE;
   }
   m_Record = out;
   // The backup's fate does not change the verdict: the primary is durable, and
   // the next load restores a missing or stale backup from it.
-  m_pFiles->CopyReplace(m_strFile, m_strBakFile);
+  m_pFiles->CopyReplace(m_Where.file, m_Where.bakFile);
   return TRUE;
 }
 

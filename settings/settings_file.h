@@ -40,8 +40,8 @@ class CSettingsFile {
 
   BOOL IsLoaded() const { return m_bLoaded; }
   const SettingsRecord& Record() const { return m_Record; }
-  const CString& FilePath() const { return m_strFile; }
-  const CString& BakFilePath() const { return m_strBakFile; }
+  const CString& FilePath() const { return m_Where.file; }
+  const CString& BakFilePath() const { return m_Where.bakFile; }
 
  private:
   void Construct();
@@ -49,9 +49,6 @@ class CSettingsFile {
 
   BOOL m_bLoaded = FALSE;
   SettingsRecord m_Record{};
-  CString m_strFile;
-  CString m_strBakFile;
-  CString m_strDamagedFile;
-  CString m_strDamagedBakFile;
+  SettingsLocation m_Where;
   fs::IFileOps* m_pFiles;
 };
