@@ -78,6 +78,22 @@ TEST_F(DialogTest, TemplateUnitsBecomePixelsThroughTheFontsBaseUnits) {
   EXPECT_EQ(GetFontInfo(boxFont), nullptr);
 }
 
+// The stand-in font's metrics are what every dialog's layout (and the reference images) rest on;
+// the test above derives its pixels from them, so pin them here.
+TEST(DialogBaseUnitsTest, StandInFontMetricsByPointSize) {
+  struct Case {
+    int pointSize;
+    DialogBaseUnits expected;
+  };
+  const Case cases[] = {{8, {6, 13}}, {9, {6, 14}}, {10, {7, 16}}, {12, {8, 18}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pointSize);
+    DialogBaseUnits b = GetDialogBaseUnits(u"System", c.pointSize);
+    EXPECT_EQ(b.x, c.expected.x);
+    EXPECT_EQ(b.y, c.expected.y);
+  }
+}
+
 TEST_F(DialogTest, UnknownTemplateFails) { EXPECT_EQ(DialogBoxParamW(12345, 0, nullptr), -1); }
 
 TEST_F(DialogTest, QuitEndsNestedModalLoopsFromTheInside) {
