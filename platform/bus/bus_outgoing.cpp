@@ -74,15 +74,9 @@ HWND BusWindows::Find(const std::u16string& windowName) {
     for (size_t i = 0; i < n; ++i) {
       if (read[i] || !calls[i]->Done()) continue;
       read[i] = true;
-      std::vector<HWND> remotes;
-      if (!ReadWindowList(calls[i]->Reply(), [&](HWND h, const char* title) {
-            remotes.push_back(h);
-            if (!confirmed[i] && wanted == title) confirmed[i] = h;
-            return true;
-          }))
-        continue;
-      m_peers.Heard(ids[i]);
-      m_peers.Listed(ids[i], remotes);
+      TakeWindowList(ids[i], calls[i]->Reply(), [&](HWND h, const char* title) {
+        if (!confirmed[i] && wanted == title) confirmed[i] = h;
+      });
     }
     for (size_t i = 0; i < n; ++i) {
       if (confirmed[i]) return true;
@@ -120,15 +114,7 @@ std::vector<HWND> BusWindows::WindowsOf(DWORD id) {
   PendingCall c;
   if (!c.Start(m_bus, NewListWindows(m_bus, m_peers.NameOf(id)))) return out;
   Await(c, Deadline(), false);
-  std::vector<HWND> remotes;
-  if (ReadWindowList(c.Reply(), [&](HWND h, const char*) {
-        remotes.push_back(h);
-        out.push_back(m_peers.LocalHandle(id, h));
-        return true;
-      })) {
-    m_peers.Heard(id);
-    m_peers.Listed(id, remotes);
-  }
+  TakeWindowList(id, c.Reply(), [&](HWND h, const char*) { out.push_back(m_peers.LocalHandle(id, h)); });
   return out;
 }
 
@@ -155,20 +141,25 @@ void BusWindows::CollectListings() {
       continue;
     }
     DWORD peer = it->first;
-    std::vector<HWND> remotes;
-    if (ReadWindowList(it->second->Reply(), [&](HWND h, const char*) {
-          remotes.push_back(h);
-          m_peers.LocalHandle(peer, h);
-          return true;
-        })) {
-      m_peers.Heard(peer);
-      m_peers.Listed(peer, remotes);
-    }
+    TakeWindowList(peer, it->second->Reply(), [&](HWND h, const char*) { m_peers.LocalHandle(peer, h); });
     it = m_listings.erase(it);
     any = true;
   }
   // Posted once the table is current, so a window that looks again sees the change.
   if (any) PostRemoteWindowsChanged();
+}
+
+void BusWindows::TakeWindowList(DWORD peer, sd_bus_message* reply,
+                                const std::function<void(HWND, const char*)>& visit) {
+  std::vector<HWND> remotes;
+  if (!ReadWindowList(reply, [&](HWND h, const char* title) {
+        remotes.push_back(h);
+        visit(h, title);
+        return true;
+      }))
+    return;
+  m_peers.Heard(peer);
+  m_peers.Listed(peer, remotes);
 }
 
 bool BusWindows::Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeoutMs, LRESULT* result) {

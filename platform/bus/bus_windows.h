@@ -125,6 +125,9 @@ class BusWindows final : public IRemoteWindows {
   // gone and this process's windows hear of the change.
   void StartListing(DWORD peer);
   void CollectListings();
+  // Reads peer's ListWindows reply; when it is a list, visit sees each window, and the peer counts as
+  // heard from and its windows missing from the list as gone; an error or a bad shape changes nothing.
+  void TakeWindowList(DWORD peer, sd_bus_message* reply, const std::function<void(HWND, const char*)>& visit);
   // Claims the names of this process's window titles (title_names.h).
   void SyncTitleNames();
   // WindowsChanged goes to every process, so it waits for the loop: one signal for every change of a
