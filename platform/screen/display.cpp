@@ -4,11 +4,9 @@
 #include <SDL_syswm.h>
 
 #include <memory>
-#include <vector>
 
 #include "platform/base/utf.h"
 #include "platform/screen/icon_surface.h"
-#include "platform/screen/painter.h"
 #include "platform/screen/pointer.h"
 #include "platform/screen/render.h"
 
@@ -37,16 +35,9 @@ std::unique_ptr<Display>& Current() {
   return display;
 }
 
-// The window the user is looking at: the topmost visible top-level one.
-HWND FrontWindow() {
-  std::vector<HWND> order = TopLevelZOrder();
-  for (auto it = order.rbegin(); it != order.rend(); ++it)
-    if (IsWindowVisible(*it)) return *it;
-  return 0;
-}
-
 void UpdateWindowDecoration(Display& d) {
-  HWND front = FrontWindow();
+  // The window the user is looking at names the screen.
+  HWND front = GetActiveWindow();
   if (!front) return;
   std::u16string title = GetWindowTextW(front);
   if (!d.m_titleSet || title != d.m_title) {

@@ -42,8 +42,6 @@ void WrapInto(TTF_Font* font, const std::u16string& para, int width, std::vector
 
 }  // namespace
 
-std::vector<HWND> TopLevelZOrder() { return GetTopLevelWindows(); }
-
 std::vector<std::u16string> LayoutLines(TTF_Font* font, const std::u16string& text, int width) {
   std::vector<std::u16string> lines;
   size_t start = 0;
@@ -184,7 +182,7 @@ void Painter::Paint(SDL_Surface* target, HWND pressed) {
   SDL_Rect all{0, 0, target->w, target->h};
   SDL_SetClipRect(target, nullptr);
   Fill(all, colour::kDesktop);
-  for (HWND top : TopLevelZOrder())
+  for (HWND top : GetTopLevelWindows())
     if (IsWindowVisible(top)) PaintWindow(top, 0, 0, all, pressed);
   SDL_SetClipRect(target, nullptr);
   m_target = nullptr;

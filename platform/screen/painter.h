@@ -26,9 +26,6 @@ constexpr Uint32 kGrayText = 0x808080;
 constexpr int kCheckBoxSize = 13;
 constexpr int kCheckLabelGap = 4;
 
-// Top-level windows bottom first, as the window system stacks them.
-std::vector<HWND> TopLevelZOrder();
-
 class Painter {
  public:
   explicit Painter(FontCache& fonts) : m_fonts(fonts) {}

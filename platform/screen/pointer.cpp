@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/screen/painter.h"
+#include "platform/win/win.h"
 
 namespace screen {
 
@@ -33,7 +33,7 @@ HWND HitChild(HWND parent, int x, int y) {
 }  // namespace
 
 HWND HitTest(int x, int y) {
-  std::vector<HWND> order = TopLevelZOrder();
+  std::vector<HWND> order = GetTopLevelWindows();
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     RECT r = GetWindowRect(*it);
     if (!IsWindowVisible(*it) || r.Width() <= 0 || r.Height() <= 0 || !Contains(r, x, y)) continue;
