@@ -57,6 +57,8 @@ TEST_F(MachineNumber, KeysAppendByControlNumberUpToEightCharacters) {
     EXPECT_EQ(k.Text(IDC_KEYPAD_NUMBER), u"190AZ2BY");
     k.Press(IDC_KEY_4);
     EXPECT_EQ(k.Text(IDC_KEYPAD_NUMBER), u"190AZ2BY");
+    k.Press(IDC_KEY_C);  // letters stop at eight too
+    EXPECT_EQ(k.Text(IDC_KEYPAD_NUMBER), u"190AZ2BY");
     k.Press(IDC_KEYPAD_CLEAR);
     EXPECT_EQ(k.Text(IDC_KEYPAD_NUMBER), u"190AZ2B");
     k.Press(IDC_KEY_4);
