@@ -116,16 +116,16 @@ BOOL CMachineNoDlg::OnInitDialog() {
 
 LRESULT CMachineNoDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND) {
+    auto type = [this](char16_t c) {
+      if (m_strNumber.size() < kMaxLength) m_strNumber += c;
+      m_stcNumber.SetWindowText(m_strNumber);
+    };
     // Whole-wParam match: only a click notification adds or removes a character.
     if (wParam >= IDC_FIRST_DIGIT_KEY && wParam <= IDC_LAST_DIGIT_KEY) {
       // "1".."9" then "0": the key's place after the first digit key, counted from 1, modulo 10.
-      if (m_strNumber.size() < kMaxLength)
-        m_strNumber += static_cast<char16_t>(u'0' + (wParam - IDC_FIRST_DIGIT_KEY + 1) % 10);
-      m_stcNumber.SetWindowText(m_strNumber);
+      type(static_cast<char16_t>(u'0' + (wParam - IDC_FIRST_DIGIT_KEY + 1) % 10));
     } else if (wParam >= IDC_FIRST_LETTER_KEY && wParam <= IDC_LAST_LETTER_KEY) {
-      if (m_strNumber.size() < kMaxLength)
-        m_strNumber += static_cast<char16_t>(m_chLetters[wParam - IDC_FIRST_LETTER_KEY]);
-      m_stcNumber.SetWindowText(m_strNumber);
+      type(static_cast<char16_t>(m_chLetters[wParam - IDC_FIRST_LETTER_KEY]));
     } else if (wParam == IDC_KEYPAD_CLEAR) {
       if (!m_strNumber.empty()) {
         m_strNumber.pop_back();
