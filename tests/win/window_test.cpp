@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -164,6 +165,58 @@ TEST_F(WindowTest, LoopBlocksOnWaitSourcesAndWakesForThem) {
   RemoveWaitSource(fds[0]);
   close(fds[0]);
   close(fds[1]);
+}
+
+// Inside a send blocked on another process: the hook runs first, only the blocked sources are
+// watched beside the descriptor, and the descriptor's readiness is what comes back.
+TEST_F(WindowTest, BlockedWaitWatchesTheBlockedSourcesNotTheLoops) {
+  int loop[2], blocked[2], peer[2];
+  ASSERT_EQ(pipe(loop), 0);
+  ASSERT_EQ(pipe(blocked), 0);
+  ASSERT_EQ(pipe(peer), 0);
+  int loopRuns = 0, blockedRuns = 0, hookRuns = 0, blockedRunsSeenByHook = -1;
+  AddWaitSource(loop[0], [&] { ++loopRuns; });
+  AddBlockedWaitSource(blocked[0], [&] {
+    char c;
+    ASSERT_EQ(read(blocked[0], &c, 1), 1);
+    ++blockedRuns;
+  });
+  SetBlockedHook([&] {
+    ++hookRuns;
+    blockedRunsSeenByHook = blockedRuns;
+  });
+  for (int fd : {loop[1], blocked[1], peer[1]}) ASSERT_EQ(write(fd, "x", 1), 1);
+
+  EXPECT_TRUE(WaitWhileBlocked(peer[0], POLLIN, 0) & POLLIN);
+  EXPECT_EQ(hookRuns, 1);
+  EXPECT_EQ(blockedRunsSeenByHook, 0) << "the hook runs before the wait";
+  EXPECT_EQ(blockedRuns, 1);
+  EXPECT_EQ(loopRuns, 0) << "a loop source could dispatch input inside the send";
+
+  // The descriptor drained and the blocked source idle: a timeout, nothing run.
+  char c;
+  ASSERT_EQ(read(peer[0], &c, 1), 1);
+  EXPECT_EQ(WaitWhileBlocked(peer[0], POLLIN, 0), 0);
+  EXPECT_EQ(hookRuns, 2);
+  EXPECT_EQ(blockedRuns, 1);
+
+  // Only a blocked source ready: it runs, and the descriptor reports nothing.
+  ASSERT_EQ(write(blocked[1], "x", 1), 1);
+  EXPECT_EQ(WaitWhileBlocked(peer[0], POLLIN, 0), 0);
+  EXPECT_EQ(blockedRuns, 2);
+
+  RemoveBlockedWaitSource(blocked[0]);
+  ASSERT_EQ(write(blocked[1], "x", 1), 1);
+  WaitWhileBlocked(peer[0], POLLIN, 0);
+  EXPECT_EQ(blockedRuns, 2) << "a removed source still ran";
+  EXPECT_EQ(loopRuns, 0);
+
+  SetBlockedHook(nullptr);
+  RemoveWaitSource(loop[0]);
+  for (int* p : {loop, blocked, peer}) {
+    close(p[0]);
+    close(p[1]);
+  }
 }
 
 }  // namespace
