@@ -206,6 +206,19 @@ TEST_F(McuTransfer, AFloodCostsAFewWritesAndKeepsOnlyTheLatestAnswers) {
     EXPECT_EQ(replies[item], std::make_pair(item, latest[item])) << "the latest answer for item " << item;
 }
 
+// Sets that never pause for the save delay still get written, within about a second of the first.
+TEST_F(McuTransfer, ASteadyStreamOfSetsIsStillWrittenWithinASecond) {
+  HWND mcu = StartMcu({"--reply=none", "--save-delay-ms", "50"});
+  bool saved = false;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; !saved && ElapsedMs(start) < 4000; ++i) {
+    PostMessageW(mcu, MSG_MCUSET, MCU_ITEM_REAR, i % 2);  // each one a change, each well inside the delay
+    bus::Pump(5);
+    saved = LogHas(Log(), "saved values");
+  }
+  EXPECT_TRUE(saved) << "no write while the sets kept coming";
+}
+
 // Values are written after the handler has answered; a stop before that write still keeps them.
 TEST_F(McuTransfer, ValuesSurviveACleanStopBeforeTheirDelayedWrite) {
   OwnWindow(SETUP_WINDOW_TITLE);
