@@ -156,20 +156,28 @@ TEST_F(ChoiceGroups, TimeSettingPairsInterlock) {
     std::vector<UINT> ticked;
     UINT clicked;
     std::set<UINT> expected;
+    std::vector<SetCheck> calls;  // the other pair's, in the device's order, before the clicked pair's
   };
   const Case cases[] = {
-      {"Ma6 on, Ma3 off clicked", {IDC_MA6_TIME_ON}, IDC_MA3_TIME_OFF, {IDC_MA6_TIME_OFF, IDC_MA3_TIME_OFF}},
-      {"Ma3 on, Ma6 on clicked", {IDC_MA3_TIME_ON}, IDC_MA6_TIME_ON, {IDC_MA6_TIME_ON, IDC_MA3_TIME_OFF}},
-      {"neither Ma6 box, Ma3 on clicked", {}, IDC_MA3_TIME_ON, {IDC_MA3_TIME_ON}},
-      {"Ma3 off already, Ma6 off clicked", {IDC_MA3_TIME_OFF}, IDC_MA6_TIME_OFF, {IDC_MA6_TIME_OFF, IDC_MA3_TIME_OFF}},
+      {"Ma6 on, Ma3 off clicked", {IDC_MA6_TIME_ON}, IDC_MA3_TIME_OFF, {IDC_MA6_TIME_OFF, IDC_MA3_TIME_OFF},
+       {{IDC_MA6_TIME_OFF, 1}, {IDC_MA6_TIME_ON, 0}, {IDC_MA3_TIME_OFF, 1}, {IDC_MA3_TIME_ON, 0}}},
+      {"Ma3 on, Ma6 on clicked", {IDC_MA3_TIME_ON}, IDC_MA6_TIME_ON, {IDC_MA6_TIME_ON, IDC_MA3_TIME_OFF},
+       {{IDC_MA3_TIME_ON, 0}, {IDC_MA3_TIME_OFF, 1}, {IDC_MA6_TIME_ON, 1}, {IDC_MA6_TIME_OFF, 0}}},
+      {"neither Ma6 box, Ma3 on clicked", {}, IDC_MA3_TIME_ON, {IDC_MA3_TIME_ON},
+       {{IDC_MA3_TIME_ON, 1}, {IDC_MA3_TIME_OFF, 0}}},
+      {"Ma3 off already, Ma6 off clicked", {IDC_MA3_TIME_OFF}, IDC_MA6_TIME_OFF, {IDC_MA6_TIME_OFF, IDC_MA3_TIME_OFF},
+       {{IDC_MA6_TIME_OFF, 1}, {IDC_MA6_TIME_ON, 0}}},
   };
   TestDlg dlg;
   Run(dlg, [&](TestDlg& d) {
+    Record(d);
     for (const Case& c : cases) {
       ClearAll(d);
       for (UINT id : c.ticked) d.Tick(id, true);
+      m_calls.clear();
       d.Click(c.clicked);
       EXPECT_EQ(TickedBoxes(d), c.expected) << c.name;
+      EXPECT_EQ(m_calls, c.calls) << c.name;
     }
   });
 }
