@@ -41,9 +41,8 @@ LRESULT TransferWindow::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 void TransferWindow::OnMcuSet(DWORD asker, WPARAM item, LPARAM value) {
   if (value != MCU_QUERY) {
     switch (m_values.Set(item, value)) {
-      case SetResult::UnknownItem:
-        RefuseUnknownItem(item);
-        return;
+      case SetResult::UnknownItem:  // refused below, as a query of it is
+        break;
       case SetResult::OutOfRange:  // an MCU keeps what it has and says so
         m_log.Note("refused " + std::string(kItems[item].name) + " " + std::to_string(value) + ": takes " +
                    AcceptedRange(item));
