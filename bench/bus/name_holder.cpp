@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "platform/base/utf.h"
+#include "platform/bus/names.h"
 #include "platform/bus/title_names.h"
 
 namespace {
 
-constexpr char kPath[] = "/org/funsetup/Windows";
-constexpr char kInterface[] = "org.funsetup.Windows1";
-constexpr char kNamespace[] = "org.funsetup.Windows";
+using bus::kInterface;
+using bus::kNamePrefix;
+using bus::kObjectPath;
 
 struct Holder {
   sd_bus* bus = nullptr;
@@ -50,10 +51,10 @@ const sd_bus_vtable kVtable[] = {
 
 bool Join(Holder* h, int index, const char* address, bool silent) {
   h->title = "Holder " + std::to_string(getpid()) + "." + std::to_string(index);
-  std::string name = std::string(kNamespace) + ".B" + std::to_string(getpid()) + "_" + std::to_string(index);
+  std::string name = std::string(kNamePrefix) + ".B" + std::to_string(getpid()) + "_" + std::to_string(index);
   return sd_bus_new(&h->bus) >= 0 && sd_bus_set_address(h->bus, address) >= 0 && sd_bus_set_bus_client(h->bus, 1) >= 0 &&
-         sd_bus_start(h->bus) >= 0 && sd_bus_add_object_vtable(h->bus, nullptr, kPath, kInterface, kVtable, h) >= 0 &&
-         sd_bus_match_signal(h->bus, nullptr, nullptr, kPath, kInterface, "Broadcast", Ignore, nullptr) >= 0 &&
+         sd_bus_start(h->bus) >= 0 && sd_bus_add_object_vtable(h->bus, nullptr, kObjectPath, kInterface, kVtable, h) >= 0 &&
+         sd_bus_match_signal(h->bus, nullptr, nullptr, kObjectPath, kInterface, "Broadcast", Ignore, nullptr) >= 0 &&
          sd_bus_request_name(h->bus, name.c_str(), 0) >= 0 &&
          (silent || (sd_bus_request_name(h->bus, bus::TitleNameFor(utf::FromUtf8(h->title)).c_str(), SD_BUS_NAME_QUEUE) >= 0 &&
                      sd_bus_request_name(h->bus, bus::kTopLevelName, SD_BUS_NAME_QUEUE) >= 0));
