@@ -67,6 +67,12 @@ TEST(DeviceRoot, SlashRootAndEmptyRoot) {
   EXPECT_EQ(fs::HostPath(u"\\NandFlash"), "/NandFlash");
   fs::SetDeviceRoot("");
   EXPECT_EQ(fs::HostPath(u"\\NandFlash"), "./NandFlash");
+  // Trailing slashes go, down to the root itself.
+  fs::SetDeviceRoot("//");
+  EXPECT_EQ(fs::DeviceRoot(), "/");
+  EXPECT_EQ(fs::HostPath(u"\\NandFlash"), "/NandFlash");
+  fs::SetDeviceRoot("/r//");
+  EXPECT_EQ(fs::DeviceRoot(), "/r");
 }
 
 }  // namespace
