@@ -79,6 +79,22 @@ TEST(Templates, StylesFitWhatTheDialogsExpectOfEachKind) {
   EXPECT_EQ(Item(res::SetupDialogTemplate(), IDC_AM_SENS)->kind, ControlKind::Edit);
 }
 
+// A button drawn as a check box would toggle instead of acting: every setup control has the
+// kind its role needs, and all that are not buttons, labels or read-outs are check boxes.
+TEST(Templates, SetupControlsHaveTheKindOfTheirRole) {
+  const std::set<int> buttons = {IDC_EXIT,     IDC_APPLY,          IDC_FM_PLUS,   IDC_FM_MINUS, IDC_AM_PLUS,
+                                 IDC_AM_MINUS, IDC_MACHINE_NUMBER, IDC_NEXT_PAGE, IDC_PREV_PAGE};
+  const std::set<int> labels = {IDC_PANEL_KEYS_LABEL, IDC_TUNER_LABEL, IDC_SENS_LABEL, IDC_STATUS, IDC_VOICE_LABEL};
+  const std::set<int> readOuts = {IDC_FM_SENS, IDC_AM_SENS};
+  for (const DialogItemTemplate& item : res::SetupDialogTemplate().items) {
+    const ControlKind want = buttons.count(item.id)    ? ControlKind::PushButton
+                             : labels.count(item.id)   ? ControlKind::Static
+                             : readOuts.count(item.id) ? ControlKind::Edit
+                                                       : ControlKind::CheckBox;
+    EXPECT_EQ(item.kind, want) << item.id;
+  }
+}
+
 TEST(Templates, ControlsLieInsideTheirDialog) {
   for (const DialogTemplate* t : {&res::SetupDialogTemplate(), &res::MachineNoDialogTemplate()}) {
     for (const DialogItemTemplate& item : t->items) {
