@@ -28,13 +28,12 @@ class Lookup : public BusFixture {
     return n;
   }
 
-  // The unique names the daemon has queued for a title, in its order.
-  std::vector<std::string> Claimants(const std::u16string& title) {
+  // The unique names the daemon has queued for a name, in its order.
+  std::vector<std::string> QueuedOwners(const std::string& name) {
     std::vector<std::string> out;
     sd_bus_message* reply = nullptr;
     if (sd_bus_call_method(bus::RawConnection(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                           "org.freedesktop.DBus", "ListQueuedOwners", nullptr, &reply, "s",
-                           bus::TitleNameFor(title).c_str()) >= 0) {
+                           "org.freedesktop.DBus", "ListQueuedOwners", nullptr, &reply, "s", name.c_str()) >= 0) {
       char** names = nullptr;
       if (sd_bus_message_read_strv(reply, &names) >= 0)
         for (char** p = names; p && *p; ++p) {
@@ -46,6 +45,7 @@ class Lookup : public BusFixture {
     sd_bus_message_unref(reply);
     return out;
   }
+  std::vector<std::string> Claimants(const std::u16string& title) { return QueuedOwners(bus::TitleNameFor(title)); }
 };
 
 enum class Holder { kStandIn, kNobody, kThisProcessWithoutTheTitle };
@@ -192,6 +192,10 @@ TEST_F(Lookup, TitleNamesFollowTheWindowsTitles) {
   EXPECT_EQ(Claimants(u"First"), none);
   SetWindowTextW(a, u"");
   EXPECT_EQ(Claimants(u"Second"), none);
+  // A sent broadcast asks the holders of the top-level name: an untitled window counts, no window does not.
+  EXPECT_EQ(QueuedOwners(bus::kTopLevelName), me) << "an untitled top-level window";
+  DestroyWindow(a);
+  EXPECT_EQ(QueuedOwners(bus::kTopLevelName), none) << "no top-level window left";
 }
 
 }  // namespace
