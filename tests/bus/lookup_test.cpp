@@ -140,6 +140,14 @@ TEST_F(Lookup, ASilentProcessCostsOneBoundOnceAndIsHeardAgainWhenItAnswers) {
 
   quiet->Signal(SIGCONT);
   EXPECT_EQ(WaitFind(u"Quiet", 1000), h) << "answering again, it is heard under its old handle";
+
+  // Its answer ended its silence: stopped again, it is waited for again, once.
+  quiet->Signal(SIGSTOP);
+  auto t = std::chrono::steady_clock::now();
+  EXPECT_EQ(FindWindowW(nullptr, u"Quiet"), 0u);
+  EXPECT_GE(ElapsedMs(t), kBoundMs - 20);
+  EXPECT_EQ(Count("did not list its windows"), 2u) << m_debug;
+  quiet->Signal(SIGCONT);
 }
 
 // A sent broadcast hears from every process with a top-level window, and from no other.
