@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mcu-transfer: %s\n", lockWhy.c_str());
     return 1;
   }
-  mcu::McuValues values(fs::HostPath(mcu::kValuesDevicePath));
+  mcu::McuValues values(mcu::kValuesDevicePath);
   values.Load();
   mcu::MessageLog log(options.logPath);
 

@@ -1,11 +1,10 @@
 #include "peers/mcu-transfer/mcu_values.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <string_view>
 
-#include "platform/fs/durable_file.h"
+#include "platform/fs/failure.h"
 
 namespace mcu {
 
@@ -26,12 +25,15 @@ std::string AcceptedRange(UINT item) {
   return std::to_string(info.min) + " to " + std::to_string(info.max);
 }
 
-McuValues::McuValues(std::string hostPath) : m_path(std::move(hostPath)) {
+McuValues::McuValues(std::u16string devicePath, fs::IFileOps& files) : m_path(std::move(devicePath)), m_files(files) {
   for (int i = 0; i < kItemCount; ++i) m_values[i] = kItems[i].initial;
 }
 
 void McuValues::Load() {
-  std::ifstream in(m_path);
+  std::string text(kMaxFileBytes, '\0');
+  const auto got = m_files.Exists(m_path) ? m_files.ReadUpTo(m_path, text.data(), text.size()) : std::nullopt;
+  text.resize(got.value_or(0));
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
@@ -61,9 +63,16 @@ bool McuValues::Save() {
   if (!m_unsaved) return true;
   std::string text;
   for (int i = 0; i < kItemCount; ++i) text += std::string(kItems[i].name) + " " + std::to_string(m_values[i]) + "\n";
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ec);
-  if (!fs::WriteFileDurably(m_path, text.data(), text.size())) return false;
+  // Each folder level is made in turn, beneath the root like the file itself.
+  for (size_t sep = m_path.find(u'\\', 1); sep != std::u16string::npos; sep = m_path.find(u'\\', sep + 1)) {
+    const std::u16string folder = m_path.substr(0, sep);
+    if (!m_files.Exists(folder)) m_files.CreateFolder(folder);
+  }
+  fs::Failure failure;
+  if (!m_files.WriteWhole(m_path, text.data(), text.size(), &failure)) {
+    m_lastFailure = failure.call.empty() ? "write failed" : fs::Describe(failure);
+    return false;
+  }
   m_unsaved = false;
   ++m_writes;
   return true;

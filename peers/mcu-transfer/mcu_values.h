@@ -11,6 +11,7 @@
 
 #include "mcu/mcu_protocol.h"
 #include "platform/base/wintypes.h"
+#include "platform/fs/file_ops.h"
 
 namespace mcu {
 
@@ -41,9 +42,12 @@ enum class SetResult { Stored, OutOfRange, UnknownItem };
 
 class McuValues {
  public:
-  explicit McuValues(std::string hostPath);
+  // devicePath names the file on the unit ("\\NandFlash\\McuTransfer\\values.txt"); it is
+  // read and written through files, which keeps it beneath the device root.
+  explicit McuValues(std::u16string devicePath, fs::IFileOps& files = fs::DefaultFileOps());
 
   // A missing file, or a missing, garbled or out-of-range line, leaves that item at its initial value.
+  // Only the first kMaxFileBytes are read: a real file is a few dozen.
   void Load();
   // false for an item code above 5.
   bool Get(UINT item, LPARAM* value) const;
@@ -57,10 +61,16 @@ class McuValues {
   // Durable writes made so far.
   int Writes() const { return m_writes; }
 
-  const std::string& Path() const { return m_path; }
+  const std::u16string& Path() const { return m_path; }
+  // Why the last failed Save failed: "rename \\NandFlash\\...: Too many levels of symbolic links".
+  const std::string& LastFailure() const { return m_lastFailure; }
+
+  static constexpr size_t kMaxFileBytes = 4096;
 
  private:
-  std::string m_path;
+  std::u16string m_path;
+  fs::IFileOps& m_files;
+  std::string m_lastFailure;
   std::array<LPARAM, kItemCount> m_values;
   bool m_unsaved = false;
   int m_writes = 0;

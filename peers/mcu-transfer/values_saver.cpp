@@ -69,7 +69,7 @@ void ValuesSaver::Flush() {
   if (m_values.Save())
     m_log.Note("saved values");
   else
-    m_log.Note("could not write " + m_values.Path());
+    m_log.Note("could not write the values: " + m_values.LastFailure());
 }
 
 }  // namespace mcu

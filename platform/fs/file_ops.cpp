@@ -1,6 +1,7 @@
 #include "platform/fs/file_ops.h"
 
 #include "platform/base/utf.h"
+#include "platform/fs/beneath_root.h"
 #include "platform/fs/device_path.h"
 #include "platform/fs/durable_file.h"
 #include "platform/fs/retry.h"
@@ -14,7 +15,13 @@ DeviceFileOps::DeviceFileOps(ISysCalls& sys) : m_sys(sys) {}
 bool DeviceFileOps::Exists(const CString& path) {
   NodeKind kind{};
   const std::string host = HostPath(path);
-  return RetryEintr([&] { return m_sys.Lstat(host, kind); }) == 0;
+  if (RetryEintr([&] { return m_sys.Lstat(host, kind); }) != 0) return false;
+  // A link would lead the next call out of the root; it counts as nothing there.
+  if (kind == NodeKind::Link) {
+    ReportRefusedLink(host);
+    return false;
+  }
+  return true;
 }
 
 bool DeviceFileOps::CreateFolder(const CString& path) {
@@ -44,7 +51,7 @@ bool DeviceFileOps::MoveReplace(const CString& from, const CString& to) {
 }
 
 IFileOps& DefaultFileOps() {
-  static DeviceFileOps ops(SystemCalls());
+  static DeviceFileOps ops(BeneathRootCalls());
   return ops;
 }
 

@@ -15,7 +15,8 @@ class IFileOps {
  public:
   virtual ~IFileOps() = default;
 
-  // True for anything at the path, a dangling symlink included.
+  // True for anything at the path but a symlink: a link inside the device
+  // root counts as missing, whatever it points at.
   virtual bool Exists(const CString& path) = 0;
   // One level only: the parent must exist.
   virtual bool CreateFolder(const CString& path) = 0;
@@ -48,7 +49,7 @@ class DeviceFileOps final : public IFileOps {
   ISysCalls& m_sys;
 };
 
-// DeviceFileOps over the host's own calls.
+// DeviceFileOps over the host's calls, kept beneath the device root.
 IFileOps& DefaultFileOps();
 
 }  // namespace fs

@@ -141,13 +141,20 @@ struct LocationCase {
   const char16_t* folder;
 };
 
-// Anything at \VAQFlash counts, as the unit's file system would report it.
+// Anything at \VAQFlash counts, as the unit's file system would report it, but
+// a link: that would lead out of the device root, so it counts as nothing.
 const LocationCase kLocationCases[] = {
     {"NoVaqFlash", [](const std::string&) {}, u"\\NandFlash\\VAQFuns"},
     {"VaqFlashFolder", [](const std::string& p) { std::filesystem::create_directory(p); }, u"\\VAQFlash\\VAQFuns"},
     {"VaqFlashFile", [](const std::string& p) { test_support::WriteHostFile(p, {}); }, u"\\VAQFlash\\VAQFuns"},
     {"VaqFlashDanglingLink", [](const std::string& p) { std::filesystem::create_symlink(p + ".gone", p); },
-     u"\\VAQFlash\\VAQFuns"},
+     u"\\NandFlash\\VAQFuns"},
+    {"VaqFlashLinkToAFolder",
+     [](const std::string& p) {
+       std::filesystem::create_directory(p + ".real");
+       std::filesystem::create_symlink(p + ".real", p);
+     },
+     u"\\NandFlash\\VAQFuns"},
 };
 
 void PrintTo(const LocationCase& c, std::ostream* os) { *os << c.name; }

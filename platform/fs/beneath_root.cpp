@@ -1,0 +1,189 @@
+#include "platform/fs/beneath_root.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "platform/base/utf.h"
+#include "platform/dbg/dbg.h"
+#include "platform/fs/device_path.h"
+
+namespace fs {
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : m_fd(fd) {}
+  ~Fd() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Get() const { return m_fd; }
+  void Swap(Fd& other) { std::swap(m_fd, other.m_fd); }
+  int Release() {
+    int fd = m_fd;
+    m_fd = -1;
+    return fd;
+  }
+
+ private:
+  int m_fd;
+};
+
+// The part of path below root ("" for the root itself); false when path is not under root.
+bool BelowRoot(const std::string& root, const std::string& path, std::string* rest) {
+  if (root == "/") {
+    if (path.empty() || path[0] != '/') return false;
+    *rest = path.substr(1);
+    return true;
+  }
+  if (path.compare(0, root.size(), root) != 0) return false;
+  if (path.size() == root.size()) {
+    rest->clear();
+    return true;
+  }
+  if (path[root.size()] != '/') return false;
+  *rest = path.substr(root.size() + 1);
+  return true;
+}
+
+// Opens the folder at root/rel, one component at a time, refusing links. A
+// negative errno on failure.
+int OpenFolderBeneath(const std::string& root, std::string_view rel) {
+  Fd dir(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() < 0) return -errno;
+  std::string walked = root;
+  while (!rel.empty()) {
+    const size_t slash = rel.find('/');
+    const std::string name(rel.substr(0, slash));
+    rel = slash == std::string_view::npos ? std::string_view() : rel.substr(slash + 1);
+    if (name.empty() || name == ".") continue;
+    if (walked.back() != '/') walked += '/';
+    walked += name;
+    // ".." never comes from a device path; refuse it rather than climb.
+    if (name == "..") return -EXDEV;
+    int next = ::openat(dir.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return -errno;
+    Fd nextFd(next);
+    struct stat st {};
+    if (::fstat(nextFd.Get(), &st) != 0) return -errno;
+    if (S_ISLNK(st.st_mode)) {
+      ReportRefusedLink(walked);
+      return -ELOOP;
+    }
+    if (!S_ISDIR(st.st_mode)) return -ENOTDIR;
+    dir.Swap(nextFd);
+  }
+  return dir.Release();
+}
+
+// The folder holding path's last name, opened beneath the root, and that name.
+int OpenParent(const std::string& path, std::string* leaf) {
+  std::string rest;
+  if (!BelowRoot(DeviceRoot(), path, &rest)) return -EXDEV;
+  const size_t slash = rest.rfind('/');
+  *leaf = slash == std::string::npos ? rest : rest.substr(slash + 1);
+  if (leaf->empty() || *leaf == "." || *leaf == "..") return -EINVAL;
+  return OpenFolderBeneath(DeviceRoot(), slash == std::string::npos ? std::string_view() : std::string_view(rest).substr(0, slash));
+}
+
+int Result(int r) { return r < 0 ? -errno : r; }
+ssize_t Result(ssize_t r) { return r < 0 ? -errno : r; }
+
+NodeKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return NodeKind::File;
+  if (S_ISDIR(mode)) return NodeKind::Folder;
+  if (S_ISLNK(mode)) return NodeKind::Link;
+  return NodeKind::Other;
+}
+
+class BeneathRoot final : public ISysCalls {
+ public:
+  int Open(const std::string& path, int flags, unsigned mode) override {
+    std::string leaf;
+    Fd dir(OpenParent(path, &leaf));
+    if (dir.Get() < 0) return dir.Get();
+    return Result(::openat(dir.Get(), leaf.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode)));
+  }
+  ssize_t Read(int fd, void* buf, size_t n) override { return Result(::read(fd, buf, n)); }
+  ssize_t Write(int fd, const void* buf, size_t n) override { return Result(::write(fd, buf, n)); }
+  int Fsync(int fd) override { return Result(::fsync(fd)); }
+  int Close(int fd) override { return Result(::close(fd)); }
+  int Rename(const std::string& from, const std::string& to) override {
+    std::string fromLeaf, toLeaf;
+    Fd fromDir(OpenParent(from, &fromLeaf));
+    if (fromDir.Get() < 0) return fromDir.Get();
+    Fd toDir(OpenParent(to, &toLeaf));
+    if (toDir.Get() < 0) return toDir.Get();
+    return Result(::renameat(fromDir.Get(), fromLeaf.c_str(), toDir.Get(), toLeaf.c_str()));
+  }
+  int Unlink(const std::string& path) override {
+    std::string leaf;
+    Fd dir(OpenParent(path, &leaf));
+    if (dir.Get() < 0) return dir.Get();
+    return Result(::unlinkat(dir.Get(), leaf.c_str(), 0));
+  }
+  int Mkdir(const std::string& path) override {
+    std::string leaf;
+    Fd dir(OpenParent(path, &leaf));
+    if (dir.Get() < 0) return dir.Get();
+    return Result(::mkdirat(dir.Get(), leaf.c_str(), 0755));
+  }
+  int SyncFolder(const std::string& path) override {
+    std::string rest;
+    if (!BelowRoot(DeviceRoot(), path, &rest)) return -EXDEV;
+    Fd folder(OpenFolderBeneath(DeviceRoot(), rest));
+    if (folder.Get() < 0) return folder.Get();
+    // An O_PATH descriptor cannot be synced; reopen the very folder it names.
+    Fd readable(::openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.Get() < 0) return -errno;
+    return Result(::fsync(readable.Get()));
+  }
+  int Lstat(const std::string& path, NodeKind& kind) override {
+    std::string rest;
+    if (!BelowRoot(DeviceRoot(), path, &rest)) return -EXDEV;
+    struct stat st {};
+    if (rest.empty()) {
+      if (::stat(DeviceRoot().c_str(), &st) != 0) return -errno;
+    } else {
+      std::string leaf;
+      Fd dir(OpenParent(path, &leaf));
+      if (dir.Get() < 0) return dir.Get();
+      if (::fstatat(dir.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -errno;
+    }
+    kind = KindOf(st.st_mode);
+    return 0;
+  }
+  int Fstat(int fd, NodeKind& kind) override {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return -errno;
+    kind = KindOf(st.st_mode);
+    return 0;
+  }
+};
+
+}  // namespace
+
+void ReportRefusedLink(const std::string& hostPath) {
+  static std::mutex mutex;
+  static std::set<std::string> reported;
+  {
+    std::lock_guard lock(mutex);
+    if (!reported.insert(hostPath).second) return;
+  }
+  NKDbgPrintfW(u"Files: symlink refused: %s\n", DevicePath(hostPath).c_str());
+}
+
+ISysCalls& BeneathRootCalls() {
+  static BeneathRoot calls;
+  return calls;
+}
+
+}  // namespace fs
