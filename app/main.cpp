@@ -23,11 +23,13 @@ CSetupApp theApp;
 
 namespace {
 
-// Where the first screen goes when there is no display to show it on.
-std::string FallbackScreenshotPath(const std::string& root) {
-  std::filesystem::path p = std::filesystem::absolute(root).lexically_normal();
-  if (p.has_filename()) return (p.parent_path() / "first-screen.png").string();
-  return (p.parent_path().parent_path() / "first-screen.png").string();
+// Where the first screen goes when there is no display: the program's state
+// folder, beside the default device root, never a folder the root is in.
+std::string FallbackScreenshotPath() {
+  const std::filesystem::path stateFolder = std::filesystem::path(DefaultDeviceRoot()).parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(stateFolder, ec);
+  return (stateFolder / "first-screen.png").string();
 }
 
 int g_exitCode = 0;
@@ -55,7 +57,7 @@ void StartScreen(const HostOptions& o) {
     g_exitCode = 1;
     return;
   }
-  so.screenshotPath = FallbackScreenshotPath(o.root);
+  so.screenshotPath = FallbackScreenshotPath();
   std::fprintf(stderr, "funsetup: no display (%s); the first screen goes to %s\n", why.c_str(),
                so.screenshotPath.c_str());
   if (!screen::Open(so, &why)) {

@@ -10,6 +10,7 @@
 
 #include "tests/app/reference_images.h"
 #include "tests/support/png_image.h"
+#include "tests/support/program_run.h"
 
 namespace {
 
@@ -70,5 +71,52 @@ TEST(Screenshot, ChineseLabelsRenderAsDistinctGlyphs) {
   EXPECT_TRUE(reference::Matches("setup_800x480", img, "program_screenshot"));
   std::filesystem::remove_all(dir);
 }
+
+// With no display the first screen lands in the state folder, or where --screenshot
+// says; a link planted at that name, or at the old place beside the root, is never
+// written through: the PNG replaces the link and the link's target keeps its bytes.
+struct PngPlace {
+  const char* name;
+  bool givenPath;  // --screenshot <dir>/shot.png rather than the fallback
+};
+const PngPlace kPngPlaces[] = {{"StateFolder", false}, {"GivenPath", true}};
+void PrintTo(const PngPlace& p, std::ostream* os) { *os << p.name; }
+
+class FirstScreenPng : public ::testing::TestWithParam<PngPlace> {};
+
+TEST_P(FirstScreenPng, LandsOnlyWhereItShouldAndNeverThroughALink) {
+  ProgramRun run;
+  const std::filesystem::path dir = run.Dir();
+  const std::filesystem::path state = dir / "state";
+  const std::filesystem::path png = GetParam().givenPath ? dir / "shot.png" : state / "funsetup/first-screen.png";
+  std::filesystem::create_directories(png.parent_path());
+  const std::string secret = "14 bytes kept\n";
+  for (const char* victim : {"victim-beside-root", "victim-at-png"}) std::ofstream(dir / victim) << secret;
+  std::filesystem::create_symlink(dir / "victim-beside-root", dir / "first-screen.png");
+  std::filesystem::create_symlink(dir / "victim-at-png", png);
+
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
+  std::vector<std::string> args;
+  if (GetParam().givenPath) args = {"--screenshot", png.string()};
+  ASSERT_TRUE(run.Start(args));
+  const int status = run.Wait();
+  unsetenv("XDG_STATE_HOME");
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.Stderr();
+
+  for (const char* victim : {"victim-beside-root", "victim-at-png"}) {
+    std::ifstream in(dir / victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), secret) << victim;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "first-screen.png"));
+  ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(png))) << run.Stderr();
+  EXPECT_EQ(test_support::ReadPng(png.string()).width, 800);
+  EXPECT_FALSE(std::filesystem::exists(png.string() + ".tmp"));
+  if (!GetParam().givenPath) {
+    EXPECT_NE(run.Stderr().find("goes to " + png.string()), std::string::npos) << run.Stderr();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, FirstScreenPng, ::testing::ValuesIn(kPngPlaces),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
