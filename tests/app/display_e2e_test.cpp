@@ -21,6 +21,7 @@
 #include "res/resources.h"
 #include "setupdlg/fun_setup_dlg.h"
 #include "tests/support/program_run.h"
+#include "tests/support/x_pointer.h"
 #include "tests/support/x_readback.h"
 #include "tests/support/xvfb_server.h"
 
@@ -28,19 +29,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[256];
-  while (fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
-  return out;
-}
-
-struct Geometry {
-  int x = -1, y = -1, width = 0, height = 0;
-};
+using test_support::Geometry;
 
 // The status line after a successful Apply, as the program's own renderer draws it.
 class ApplyAndRender : public CFunSetupDlg {
@@ -75,36 +64,9 @@ class DisplayEndToEnd : public ::testing::Test {
 
   void StartProgram() { ASSERT_TRUE(m_run.Start({}, m_server.display())); }
 
-  std::string Xdotool(const std::string& args) {
-    return Shell("DISPLAY=" + m_server.display() + " xdotool " + args + " 2>/dev/null");
-  }
-
-  Geometry FindWindow(std::chrono::milliseconds limit) {
-    Geometry g;
-    for (auto end = Clock::now() + limit; Clock::now() < end;) {
-      std::string id = Xdotool("search --onlyvisible --name '^FunSetup$'");
-      if (!id.empty()) {
-        std::istringstream in(Xdotool("getwindowgeometry --shell " + id.substr(0, id.find('\n'))));
-        for (std::string line; std::getline(in, line);) {
-          auto eq = line.find('=');
-          if (eq == std::string::npos) continue;
-          int v = std::atoi(line.c_str() + eq + 1);
-          std::string k = line.substr(0, eq);
-          if (k == "X") g.x = v;
-          if (k == "Y") g.y = v;
-          if (k == "WIDTH") g.width = v;
-          if (k == "HEIGHT") g.height = v;
-        }
-        if (g.width > 0) return g;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return g;
-  }
-
-  void ClickAt(const Geometry& g, int x, int y) {
-    Xdotool("mousemove " + std::to_string(g.x + x) + " " + std::to_string(g.y + y) + " click 1");
-  }
+  Geometry FindWindow(std::chrono::milliseconds limit) { return Pointer().FindWindow("FunSetup", limit); }
+  void ClickAt(const Geometry& g, int x, int y) { Pointer().ClickAt(g, x, y); }
+  test_support::XPointer Pointer() const { return test_support::XPointer(m_server.display()); }
 
   std::vector<unsigned char> Settings() {
     std::ifstream f(m_root + "/NandFlash/VAQFuns/Settings.ini", std::ios::binary);
