@@ -13,6 +13,7 @@
 #include "platform/bus/trust.h"
 #include "platform/dll/dll.h"
 #include "platform/fs/device_path.h"
+#include "platform/fs/file_ops.h"
 #include "platform/fs/root_lock.h"
 #include "platform/screen/screen.h"
 #include "platform/win/win.h"
@@ -79,16 +80,20 @@ int main(int argc, char** argv) {
     std::fputs(HostOptionsHelp("funsetup").c_str(), stdout);
     return 0;
   }
-  // Every unit has a NandFlash folder; the settings folder inside it is the program's to create.
+  // Absolute, so the peers and the library see the same folder whatever their working directory.
   std::error_code ec;
-  std::filesystem::create_directories(options->root + "/NandFlash", ec);
-  if (!std::filesystem::is_directory(options->root + "/NandFlash", ec)) {
+  std::filesystem::create_directories(options->root, ec);
+  options->root = std::filesystem::absolute(options->root).lexically_normal().string();
+  fs::SetDeviceRoot(options->root);
+  // Every unit has a NandFlash folder; the settings folder inside it is the program's to create.
+  // A link there is refused by every file call, so the dialog starts and its store stays unloaded.
+  fs::IFileOps& files = fs::DefaultFileOps();
+  if (!files.Exists(u"\\NandFlash")) files.CreateFolder(u"\\NandFlash");
+  const auto nandFlash = std::filesystem::symlink_status(options->root + "/NandFlash", ec);
+  if (!std::filesystem::is_directory(nandFlash) && !std::filesystem::is_symlink(nandFlash)) {
     std::fprintf(stderr, "funsetup: cannot use %s as the device root\n", options->root.c_str());
     return 1;
   }
-  // Absolute, so the peers and the library see the same folder whatever their working directory.
-  options->root = std::filesystem::absolute(options->root).lexically_normal().string();
-  fs::SetDeviceRoot(options->root);
   // One dialog per device root, held for the whole run: a second one would take the MCU's replies.
   std::string lockWhy;
   auto rootLock = fs::RootLock::Acquire(fs::DeviceRoot(), "funsetup", nullptr, &lockWhy);

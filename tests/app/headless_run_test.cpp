@@ -126,6 +126,26 @@ TEST_F(HeadlessRun, ClosedStderrPipeDoesNotEndIt) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A linked NandFlash inside the root: the dialog still starts, creates nothing
+// through the link, and says once which link it refused.
+TEST_F(HeadlessRun, LinkedNandFlashIsRefusedAndNothingIsCreatedThroughIt) {
+  TempDir outside("headless-outside");
+  std::filesystem::create_directories(m_root);
+  std::filesystem::create_symlink(outside.path(), m_root + "/NandFlash");
+  Start({});
+  ASSERT_TRUE(WaitForStderr("m_hMcuWnd  =0\n", std::chrono::seconds(10))) << Stderr();
+  ASSERT_EQ(kill(m_run.Pid(), SIGTERM), 0);
+  int status = Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+  EXPECT_TRUE(std::filesystem::is_symlink(m_root + "/NandFlash"));
+  const std::string err = Stderr();
+  const std::string line = "Files: symlink refused: \\NandFlash\n";
+  ASSERT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_EQ(err.find(line), err.rfind(line)) << "reported more than once";
+}
+
 TEST_F(HeadlessRun, FirstStartCreatesTheDeviceAndSettingsFolders) {
   Start({});
   ASSERT_TRUE(WaitForStderr("m_hMcuWnd  =0\n", std::chrono::seconds(10))) << Stderr();
