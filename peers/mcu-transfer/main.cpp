@@ -9,6 +9,7 @@
 #include "peers/mcu-transfer/options.h"
 #include "peers/mcu-transfer/transfer_window.h"
 #include "peers/mcu-transfer/values_saver.h"
+#include "platform/base/version.h"
 #include "platform/bus/bus.h"
 #include "platform/fs/device_path.h"
 #include "platform/fs/root_lock.h"
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(mcu::Usage(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("mcu-transfer %s\n", kProgramVersion);
     return 0;
   }
   if (options.busTimeoutMs > 0) bus::SetSendTimeoutMs(options.busTimeoutMs);

@@ -21,7 +21,7 @@ bool ParseCount(std::string_view text, int* out) {
 
 const char* Usage() {
   return "usage: mcu-transfer [--root DIR] [--reply=post|send|none] [--wrong-tuner] [--delay-ms N]\n"
-         "                    [--log FILE] [--bus-timeout-ms N] [--save-delay-ms N] [--help]\n"
+         "                    [--log FILE] [--bus-timeout-ms N] [--save-delay-ms N] [--help] [--version]\n"
          "Stands in for the unit's MCU transfer process: owns the hidden window DVDTransferMSGWND,\n"
          "keeps the MCU-side values under DIR and answers MSG_MCUSET with MSG_MCUSETRETURN.\n"
          "  --root DIR          device root (default: the current folder)\n"
@@ -55,6 +55,8 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
     };
     if (arg == "--help" || arg == "-h") {
       o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
     } else if (arg == "--wrong-tuner") {
       o.wrongTuner = true;
     } else if (arg == "--root") {

@@ -16,6 +16,7 @@ struct Options {
   int busTimeoutMs = 0;  // 0: the bus layer's default
   int saveDelayMs = 50;  // quiet time after the last set before the values are written
   bool help = false;
+  bool version = false;
 };
 
 // false with a message in *error for anything it does not know.
