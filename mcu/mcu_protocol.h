@@ -41,6 +41,18 @@ inline constexpr int kItemCount = static_cast<int>(MCU_ITEM_CONTROL_VOL) + 1;
 // BM_SETCHECK, WM_SETTEXT, ...) would let any program on the bus click our controls.
 inline constexpr UINT kMessagesFromOutside[] = {MSG_SETUP_STARTED, MSG_RDS_CHANGED, MSG_MCUSET, MSG_MCUSETRETURN};
 
+// The protocol's messages by name, for the tools that show the traffic.
+struct MessageName {
+  UINT message;
+  const char* name;
+};
+inline constexpr MessageName kMessageNames[] = {
+    {MSG_MCUSET, "MSG_MCUSET"},
+    {MSG_MCUSETRETURN, "MSG_MCUSETRETURN"},
+    {MSG_SETUP_STARTED, "MSG_SETUP_STARTED"},
+    {MSG_RDS_CHANGED, "MSG_RDS_CHANGED"},
+};
+
 // The bus name the MCU transfer process holds (bus::ClaimReservedName), so that the dialog trusts
 // the MCU_WINDOW_NAME window of its holder only; the unit's bus policy lets only the unit's user own it.
 inline constexpr char kMcuReservedBusName[] = "org.funsetup.McuTransfer";

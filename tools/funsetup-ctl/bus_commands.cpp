@@ -1,20 +1,211 @@
 #include "tools/funsetup-ctl/bus_commands.h"
 
+#include <signal.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "mcu/mcu_protocol.h"
+#include "platform/bus/bus.h"
+#include "platform/dbg/dbg.h"
+#include "platform/fs/root_lock.h"
+#include "tools/funsetup-ctl/mcu_items.h"
+#include "tools/funsetup-ctl/mcu_session.h"
+#include "tools/funsetup-ctl/monitor_bus.h"
+#include "tools/funsetup-ctl/monitor_format.h"
 
 namespace ctl {
+namespace {
 
-int RunMcu(const BusCommandContext&, const std::vector<std::string>&) {
-  std::fputs("funsetup-ctl: mcu: not built yet\n", stderr);
-  return 1;
+int Fail(const std::string& command, const std::string& why, int status) {
+  std::fprintf(stderr, "funsetup-ctl: %s: %s\n", command.c_str(), why.c_str());
+  return status;
 }
 
-int RunMonitor(const BusCommandContext&, const std::vector<std::string>&) {
-  std::fputs("funsetup-ctl: monitor: not built yet\n", stderr);
-  return 1;
+bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
+
+struct McuArgs {
+  bool help = false;
+  bool json = false;
+  int timeoutMs = bus::kDefaultSendTimeoutMs;
+  std::string verb;
+  std::vector<std::string> words;
+};
+
+std::optional<McuArgs> ParseMcuArgs(const std::vector<std::string>& args, bool json, std::string* error) {
+  McuArgs out;
+  out.json = json;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (IsHelp(a)) {
+      out.help = true;
+    } else if (a == "--json") {
+      out.json = true;
+    } else if (a == "--bus-timeout-ms" || a.rfind("--bus-timeout-ms=", 0) == 0) {
+      std::string text;
+      if (a.size() > 16) text = a.substr(17);
+      else if (i + 1 < args.size()) text = args[++i];
+      auto ms = bus::ParseTimeoutMs(text);
+      if (!ms) {
+        *error = "--bus-timeout-ms takes whole milliseconds, 1 to 600000";
+        return std::nullopt;
+      }
+      out.timeoutMs = *ms;
+    } else if (a.rfind("--", 0) == 0) {
+      *error = "unknown option " + a;
+      return std::nullopt;
+    } else if (out.verb.empty()) {
+      out.verb = a;
+    } else {
+      out.words.push_back(a);
+    }
+  }
+  if (!out.help && out.verb != "get" && out.verb != "set") {
+    *error = out.verb.empty() ? "say get or set" : "unknown mcu command " + out.verb + " (get or set)";
+    return std::nullopt;
+  }
+  return out;
 }
 
-std::string McuHelp() { return "Usage: funsetup-ctl mcu get ITEM... | mcu set ITEM=VALUE...\n"; }
-std::string MonitorHelp() { return "Usage: funsetup-ctl monitor\n"; }
+// The dialog owns the MCU conversation while it runs: it takes every answer, and an answer it did
+// not ask for clicks its boxes. So neither a set nor a query may go out then.
+std::optional<fs::RootLock> TakeRoot(const std::string& root, std::string* why) {
+  pid_t holder = 0;
+  std::string lockWhy;
+  auto lock = fs::RootLock::Acquire(root, "funsetup", &holder, &lockWhy);
+  if (!lock) {
+    *why = holder > 0 ? "funsetup is running on " + root + " (pid " + std::to_string(holder) +
+                            "); the dialog owns the MCU conversation"
+                      : lockWhy;
+  }
+  return lock;
+}
+
+std::string JsonObject(const std::vector<std::pair<UINT, LPARAM>>& values) {
+  std::string j = "{";
+  for (const auto& [item, value] : values)
+    j += (j.size() > 1 ? "," : "") + std::string("\"") + McuItemName(item) + "\":" + std::to_string(value);
+  return j + "}";
+}
+
+// false when the reader has gone (EPIPE: SIGPIPE is ignored) or the write failed.
+bool PrintLine(const std::string& line) {
+  return std::fputs(line.c_str(), stdout) >= 0 && std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+int RunMcu(const BusCommandContext& context, const std::vector<std::string>& args) {
+  std::string error;
+  auto parsed = ParseMcuArgs(args, context.json, &error);
+  if (!parsed) return Fail("mcu", error + "\n" + McuHelp(), 2);
+  if (parsed->help) {
+    std::fputs(McuHelp().c_str(), stdout);
+    return 0;
+  }
+  const std::string command = "mcu " + parsed->verb;
+  // Every value is checked before anything is sent.
+  auto requests = parsed->verb == "get" ? ParseMcuGets(parsed->words, &error) : ParseMcuSets(parsed->words, &error);
+  if (!requests) return Fail(command, error, 2);
+
+  std::string why;
+  auto lock = TakeRoot(context.root, &why);
+  if (!lock) return Fail(command, why, 1);
+  // The platform's debug lines say the same as our one line, in the bus's words.
+  dbg::SetSink([](const std::u16string&) {});
+  auto session = McuSession::Open(parsed->timeoutMs, &why);
+  if (!session) return Fail(command, why, 1);
+
+  std::vector<std::pair<UINT, LPARAM>> answered;
+  for (const McuRequest& r : *requests) {
+    auto value = session->Exchange(r, &why);
+    if (value && r.value != MCU_QUERY && *value != r.value) {
+      why = std::string("the MCU kept ") + McuItemName(r.item) + " " + std::to_string(*value) + " (asked for " +
+            std::to_string(r.value) + ")";
+      value.reset();
+    }
+    if (!value) {
+      if (parsed->verb == "set" && !answered.empty()) {
+        why += "; set before it:";
+        for (const auto& a : answered) why += std::string(" ") + McuItemName(a.first);
+      }
+      return Fail(command, why, 1);
+    }
+    answered.emplace_back(r.item, *value);
+    if (!parsed->json) PrintLine(std::string(McuItemName(r.item)) + " " + std::to_string(*value));
+  }
+  if (parsed->json) PrintLine(JsonObject(answered));
+  return 0;
+}
+
+int RunMonitor(const BusCommandContext& context, const std::vector<std::string>& args) {
+  bool json = context.json;
+  FollowMode mode = FollowMode::Auto;
+  for (const std::string& a : args) {
+    if (IsHelp(a)) {
+      std::fputs(MonitorHelp().c_str(), stdout);
+      return 0;
+    }
+    if (a == "--json") json = true;
+    else if (a == "--eavesdrop") mode = FollowMode::Eavesdrop;
+    else if (a == "--become-monitor") mode = FollowMode::Monitor;
+    else return Fail("monitor", "unknown argument " + a + "\n" + MonitorHelp(), 2);
+  }
+  // A reader that goes away must not kill us between two lines: the write fails instead.
+  signal(SIGPIPE, SIG_IGN);
+  bool readerGone = false;
+  std::string why;
+  const bool stopped = FollowBus(
+      mode,
+      [&](const BusMessage& m) {
+        if (PrintLine(json ? FormatJson(m) : FormatText(m))) return true;
+        readerGone = errno == EPIPE;
+        why = std::string("cannot write the output (") + std::strerror(errno) + ")";
+        return false;
+      },
+      &why);
+  if (stopped || readerGone) return 0;  // `monitor | head` ends when head has its lines
+  return Fail("monitor", why, 1);
+}
+
+std::string McuHelp() {
+  std::string items;
+  for (UINT i = 0; McuItemName(i); ++i) {
+    char row[80];
+    std::snprintf(row, sizeof row, "  %-12s %s\n", McuItemName(i), McuAcceptedRange(i).c_str());
+    items += row;
+  }
+  return "Usage: funsetup-ctl [--root DIR] [--json] mcu get ITEM...\n"
+         "       funsetup-ctl [--root DIR] [--json] mcu set ITEM=VALUE...\n"
+         "Asks the MCU transfer process for MCU-side settings, or changes them, over the window bus,\n"
+         "in the setup dialog's place: as a window titled \"FunSetup\", each item with MSG_MCUSET\n"
+         "(255 asks) and the MCU's MSG_MCUSETRETURN as its answer. It holds the device root's lock\n"
+         "meanwhile, so no dialog starts in the middle, and refuses while the dialog runs there: the\n"
+         "dialog owns the MCU conversation.\n"
+         "Items and the values the MCU takes (decimal, or 0x hex):\n" +
+         items +
+         "Options:\n"
+         "  --bus-timeout-ms N  bound on each item's send and answer, 1 to 600000 ms (default 3000)\n"
+         "  --json              one object, {\"fm_sens\":12,...}, instead of \"fm_sens 12\" lines\n"
+         "Exit status: 0 every item answered (a set: stored as asked); 1 refused or failed (the dialog\n"
+         "runs, no bus, no MCU window, no answer within the bound, the MCU kept another value); 2 bad\n"
+         "usage (unknown item, value out of range: then nothing is sent).\n";
+}
+
+std::string MonitorHelp() {
+  return "Usage: funsetup-ctl [--json] monitor [--eavesdrop | --become-monitor]\n"
+         "Prints every window message on the bus as it passes, one line each, until SIGINT or SIGTERM:\n"
+         "  MSG_MCUSET item=fm_sens value=12 from :1.7 to :1.3 send hwnd=65536\n"
+         "  MSG_SETUP_STARTED wparam=3 lparam=6666 from :1.9 broadcast\n"
+         "(send, post: SendMessage and PostMessage to one process; broadcast: a posted HWND_BROADCAST).\n"
+         "It becomes the bus's monitor (the daemon's own user or root may), else it eavesdrops where\n"
+         "the bus's policy allows; --eavesdrop or --become-monitor takes only that way.\n"
+         "  --json   one JSON object a line: message, number, wparam, lparam, item, query, from, to,\n"
+         "           hwnd, via\n"
+         "Exit status: 0 stopped by SIGINT or SIGTERM, or the reader of its output went away; 1 no bus,\n"
+         "or the bus failed; 2 bad usage.\n";
+}
 
 }  // namespace ctl

@@ -12,9 +12,11 @@ struct BusCommandContext {
   bool json = false;
 };
 
-// args: what follows "mcu" ("get", "fm_sens", ...). Returns the exit status.
+// args: what follows "mcu" ("get", "fm_sens", ...); "--json" and "--bus-timeout-ms N" may stand
+// among them too. Returns the exit status: 0, 1 refused or failed, 2 bad usage.
 int RunMcu(const BusCommandContext& context, const std::vector<std::string>& args);
-// args: what follows "monitor". Runs until SIGINT/SIGTERM; returns the exit status.
+// args: what follows "monitor" ("--eavesdrop", "--json"). Runs until SIGINT/SIGTERM; returns the
+// exit status.
 int RunMonitor(const BusCommandContext& context, const std::vector<std::string>& args);
 
 // The --help texts of the two commands.
