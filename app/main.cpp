@@ -1,6 +1,8 @@
 // Host entry: set up the simulated unit around the program (storage folder,
 // screen, bus), then hand over to the class library's main entry.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -84,14 +86,24 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(options->root, ec);
   options->root = std::filesystem::absolute(options->root).lexically_normal().string();
+  if (ec) {
+    std::fprintf(stderr, "funsetup: cannot use %s as the device root: %s\n", options->root.c_str(),
+                 ec.message().c_str());
+    return 1;
+  }
   fs::SetDeviceRoot(options->root);
   // Every unit has a NandFlash folder; the settings folder inside it is the program's to create.
   // A link there is refused by every file call, so the dialog starts and its store stays unloaded.
   fs::IFileOps& files = fs::DefaultFileOps();
-  if (!files.Exists(u"\\NandFlash")) files.CreateFolder(u"\\NandFlash");
+  int createError = 0;
+  // CreateFolder ends with the failed mkdir when it fails, so errno still holds its reason.
+  if (!files.Exists(u"\\NandFlash") && !files.CreateFolder(u"\\NandFlash")) createError = errno;
   const auto nandFlash = std::filesystem::symlink_status(options->root + "/NandFlash", ec);
   if (!std::filesystem::is_directory(nandFlash) && !std::filesystem::is_symlink(nandFlash)) {
-    std::fprintf(stderr, "funsetup: cannot use %s as the device root\n", options->root.c_str());
+    const std::string why = std::filesystem::exists(nandFlash) ? "NandFlash there is not a folder"
+                            : createError != 0                  ? std::strerror(createError)
+                                                                : "no NandFlash folder";
+    std::fprintf(stderr, "funsetup: cannot use %s as the device root: %s\n", options->root.c_str(), why.c_str());
     return 1;
   }
   // One dialog per device root, held for the whole run: a second one would take the MCU's replies.

@@ -164,6 +164,35 @@ TEST_F(HeadlessRun, BadCommandLineSaysWhyAndExitsWithTwo) {
   EXPECT_NE(Stderr().find("--screen"), std::string::npos);
 }
 
+// A root that cannot be used is refused at once, with the system's reason.
+struct BadRoot {
+  const char* name;
+  const char* plant;  // a regular file made at this place below the run's folder
+  const char* root;   // --root, below the run's folder
+  const char* reason;
+};
+const BadRoot kBadRoots[] = {
+    {"UnderAFile", "file", "file/device", "Not a directory"},
+    {"RootIsAFile", "device", "device", "Not a directory"},
+    {"NandFlashIsAFile", "device/NandFlash", "device", "NandFlash there is not a folder"},
+};
+
+TEST_F(HeadlessRun, UnusableRootSaysWhyAndExitsWithOne) {
+  for (const BadRoot& c : kBadRoots) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    const std::string plant = run.Dir() + "/" + c.plant;
+    std::filesystem::create_directories(std::filesystem::path(plant).parent_path());
+    std::ofstream(plant) << "x";
+    ASSERT_TRUE(run.Start({"--headless", "--root", run.Dir() + "/" + c.root}));
+    int status = run.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(run.Stderr(),
+              "funsetup: cannot use " + run.Dir() + "/" + c.root + " as the device root: " + c.reason + "\n");
+  }
+}
+
 std::string ReadText(const std::string& path) {
   std::ifstream f(path);
   return {std::istreambuf_iterator<char>(f), {}};
