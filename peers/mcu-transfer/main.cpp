@@ -11,6 +11,7 @@
 #include "peers/mcu-transfer/values_saver.h"
 #include "platform/base/version.h"
 #include "platform/bus/bus.h"
+#include "platform/fs/default_root.h"
 #include "platform/fs/device_path.h"
 #include "platform/fs/root_lock.h"
 #include "platform/win/win.h"
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
 
   int signals = WatchStopSignals();
 
-  fs::SetDeviceRoot(options.root);
+  fs::SetDeviceRoot(options.root.empty() ? fs::DefaultDeviceRoot() : options.root);
   // One transfer process per device root: a second one would answer the dialog twice. The
   // root is ours to create, as the values file beneath it is.
   std::error_code ec;

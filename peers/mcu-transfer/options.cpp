@@ -24,7 +24,8 @@ const char* Usage() {
          "                    [--log FILE] [--bus-timeout-ms N] [--save-delay-ms N] [--help] [--version]\n"
          "Stands in for the unit's MCU transfer process: owns the hidden window DVDTransferMSGWND,\n"
          "keeps the MCU-side values under DIR and answers MSG_MCUSET with MSG_MCUSETRETURN.\n"
-         "  --root DIR          device root (default: the current folder)\n"
+         "  --root DIR          device root (default: the dialog's, $XDG_STATE_HOME/funsetup/device\n"
+         "                      or ~/.local/state/funsetup/device)\n"
          "  --reply=MODE        post the reply (default), send it from inside the handler, or none\n"
          "  --wrong-tuner       report a tuner index other than the stored one\n"
          "  --delay-ms N        wait N ms before replying (inside the handler)\n"
@@ -62,6 +63,10 @@ bool ParseOptions(int argc, const char* const* argv, Options* out, std::string* 
     } else if (arg == "--root") {
       if (!needValue()) return false;
       o.root = value;
+      if (o.root.empty()) {
+        *error = "--root needs a folder";
+        return false;
+      }
     } else if (arg == "--log") {
       if (!needValue()) return false;
       o.logPath = value;

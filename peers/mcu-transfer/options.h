@@ -8,7 +8,7 @@ namespace mcu {
 enum class ReplyMode { Post, Send, None };
 
 struct Options {
-  std::string root = ".";
+  std::string root;  // empty: the unit's default root, as the dialog's
   ReplyMode reply = ReplyMode::Post;
   bool wrongTuner = false;
   int delayMs = 0;

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include "tests/support/bus_fixture.h"
 
@@ -240,6 +243,8 @@ TEST(McuTransferCommandLine, HelpAndBadArguments) {
   };
   const Case cases[] = {
       {{"--help"}, 0, "usage: mcu-transfer"},
+      {{"--version"}, 0, "mcu-transfer 1."},
+      {{"--root", ""}, 2, ""},
       {{"--reply=maybe"}, 2, ""},
       {{"--delay-ms", "soon"}, 2, ""},
       {{"--bus-timeout-ms", "0"}, 2, ""},
@@ -254,6 +259,23 @@ TEST(McuTransferCommandLine, HelpAndBadArguments) {
     EXPECT_EQ(child->Wait(3000), c.status) << c.args[0];
     EXPECT_EQ(first.rfind(c.firstLine, 0), 0u) << first;
   }
+}
+
+// Without --root the stand-in uses the dialog's default root, so the two meet on one unit.
+TEST_F(McuTransfer, WithoutARootItUsesTheDialogsDefault) {
+  const std::string state = m_dir + "/state";
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
+  Child* child = Start({MCU_TRANSFER, "--log", Log()});
+  unsetenv("XDG_STATE_HOME");
+  const std::string lock = state + "/funsetup/device/.mcu-transfer.lock";
+  bool locked = false;
+  for (int i = 0; i < 200 && !locked; ++i) {
+    locked = std::filesystem::exists(lock);
+    if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(locked) << lock;
+  child->Signal(SIGTERM);
+  EXPECT_EQ(child->Wait(5000), 0);
 }
 
 }  // namespace
