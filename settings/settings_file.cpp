@@ -2,10 +2,8 @@
 
 #include "platform/base/utf.h"
 #include "platform/dbg/dbg.h"
+#include "settings/load_plan.h"
 #include "settings/option_index.h"
-
-#include <iterator>
-#include <optional>
 
 namespace {
 
@@ -16,68 +14,6 @@ constexpr char16_t FILE_NAME[] = u"\\Settings.ini";
 constexpr char16_t BAK_FILE_NAME[] = u"\\Settings.ini.bak";
 // Where a damaged copy is kept for recovery; the loader never reads it.
 constexpr char16_t DAMAGED_SUFFIX[] = u".damaged";
-
-enum class Need : BYTE { Any, Yes, No };
-enum class Source : BYTE { Unchanged, Primary, Backup };
-enum class FileAction : BYTE { None, CopyBackupOverPrimary, CopyPrimaryOverBackup, SetPrimaryAside, SetBackupAside };
-
-struct LoadRule {
-  Need primaryRead;
-  Need backupRead;
-  Need equal;
-  Need primaryValid;
-  Need backupValid;
-  Source record;
-  FileAction first;
-  FileAction second;
-  BOOL result;
-};
-
-using N = Need;
-using S = Source;
-using F = FileAction;
-
-// Tried top to bottom; the first row that fits decides. No copy that fails its
-// checksum survives a load unless both copies are identical; a copy that goes
-// is set aside, not deleted, so its bytes stay for recovery.
-constexpr LoadRule LOAD_RULES[] = {
-    {N::No, N::No, N::Any, N::Any, N::Any, S::Unchanged, F::None, F::None, FALSE},
-    {N::No, N::Yes, N::Any, N::Any, N::Yes, S::Backup, F::CopyBackupOverPrimary, F::None, TRUE},
-    {N::No, N::Yes, N::Any, N::Any, N::No, S::Backup, F::SetBackupAside, F::None, FALSE},
-    {N::Yes, N::No, N::Any, N::Yes, N::Any, S::Primary, F::CopyPrimaryOverBackup, F::None, TRUE},
-    {N::Yes, N::No, N::Any, N::No, N::Any, S::Primary, F::SetPrimaryAside, F::None, FALSE},
-    {N::Yes, N::Yes, N::Yes, N::Any, N::Any, S::Primary, F::None, F::None, TRUE},
-    {N::Yes, N::Yes, N::No, N::Yes, N::Any, S::Primary, F::SetBackupAside, F::CopyPrimaryOverBackup, TRUE},
-    {N::Yes, N::Yes, N::No, N::No, N::Yes, S::Backup, F::SetPrimaryAside, F::CopyBackupOverPrimary, TRUE},
-    {N::Yes, N::Yes, N::No, N::No, N::No, S::Backup, F::SetPrimaryAside, F::SetBackupAside, FALSE},
-};
-
-constexpr bool Fits(Need need, bool fact) { return need == Need::Any || (need == Need::Yes) == fact; }
-
-struct LoadFacts {
-  bool primaryRead;
-  bool backupRead;
-  bool equal;
-  bool primaryValid;
-  bool backupValid;
-};
-
-const LoadRule& RuleFor(const LoadFacts& f) {
-  for (const LoadRule& rule : LOAD_RULES) {
-    if (Fits(rule.primaryRead, f.primaryRead) && Fits(rule.backupRead, f.backupRead) && Fits(rule.equal, f.equal) &&
-        Fits(rule.primaryValid, f.primaryValid) && Fits(rule.backupValid, f.backupValid)) {
-      return rule;
-    }
-  }
-  return LOAD_RULES[std::size(LOAD_RULES) - 1];  // unreachable: the rows cover every case
-}
-
-// The bytes read, zero-padded, and how many there were; nothing when unread.
-std::optional<size_t> ReadCopy(fs::IFileOps& files, const CString& path, SettingsRecord& into) {
-  into.fill(0);
-  if (!files.Exists(path)) return std::nullopt;
-  return files.ReadUpTo(path, into.data(), into.size());
-}
 
 void ReportSaveFailure(fs::Failure failure, const CString& path) {
   if (failure.call.empty()) failure = {"write", utf::ToUtf8(path), 0};
@@ -108,42 +44,33 @@ void CSettingsFile::Construct() {
 }
 
 BOOL CSettingsFile::Load() {
-  SettingsRecord primary{};
-  SettingsRecord backup{};
-  const std::optional<size_t> primaryRead = ReadCopy(*m_pFiles, m_Where.file, primary);
-  if (primaryRead) m_Record = primary;
-  const std::optional<size_t> backupRead = ReadCopy(*m_pFiles, m_Where.bakFile, backup);
-
-  // A short copy is torn: two of them agreeing proves nothing, so only two
-  // whole records count as identical.
-  const bool whole = primaryRead.value_or(0) >= SETTINGS_RECORD_SIZE && backupRead.value_or(0) >= SETTINGS_RECORD_SIZE;
-  const LoadRule& rule =
-      RuleFor({primaryRead.has_value(), backupRead.has_value(), whole && primary == backup,
-               primaryRead && IsValidCopy(primary, *primaryRead), backupRead && IsValidCopy(backup, *backupRead)});
-  if (rule.record == Source::Primary) m_Record = primary;
-  if (rule.record == Source::Backup) m_Record = backup;
+  const SettingsCopy primary = ReadSettingsCopy(*m_pFiles, m_Where.file);
+  const SettingsCopy backup = ReadSettingsCopy(*m_pFiles, m_Where.bakFile);
+  const LoadPlan plan = PlanLoad(primary, backup);
+  if (plan.record == LoadSource::Primary) m_Record = primary.bytes;
+  if (plan.record == LoadSource::Backup) m_Record = backup.bytes;
 
   // Results are not examined: a failed repair shows as a missing or damaged
   // copy at the next start, which the same rules handle.
-  for (FileAction action : {rule.first, rule.second}) {
+  for (LoadAction action : {plan.first, plan.second}) {
     switch (action) {
-      case FileAction::None:
+      case LoadAction::None:
         break;
-      case FileAction::CopyBackupOverPrimary:
+      case LoadAction::CopyBackupOverPrimary:
         m_pFiles->CopyReplace(m_Where.bakFile, m_Where.file);
         break;
-      case FileAction::CopyPrimaryOverBackup:
+      case LoadAction::CopyPrimaryOverBackup:
         m_pFiles->CopyReplace(m_Where.file, m_Where.bakFile);
         break;
-      case FileAction::SetPrimaryAside:
+      case LoadAction::SetPrimaryAside:
         m_pFiles->MoveReplace(m_Where.file, m_Where.damagedFile);
         break;
-      case FileAction::SetBackupAside:
+      case LoadAction::SetBackupAside:
         m_pFiles->MoveReplace(m_Where.bakFile, m_Where.damagedBakFile);
         break;
     }
   }
-  return rule.result;
+  return plan.loaded;
 }
 
 UINT CSettingsFile::GetOption(UINT index) const {
