@@ -10,6 +10,9 @@
 #include "app/host_options.h"
 #include "app/setup_app.h"
 #include "mcu/mcu_protocol.h"
+#include "platform/base/utf.h"
+#include "platform/base/version.h"
+#include "platform/dbg/dbg.h"
 #include "peers/areacode/areacode.h"
 #include "platform/bus/bus.h"
 #include "platform/bus/trust.h"
@@ -107,8 +110,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   // One dialog per device root, held for the whole run: a second one would take the MCU's replies.
+  // funsetup-ctl takes the same lock for a write of a moment: wait that out, not another dialog.
   std::string lockWhy;
-  auto rootLock = fs::RootLock::Acquire(fs::DeviceRoot(), "funsetup", nullptr, &lockWhy);
+  const fs::RootLockRequest lockRequest{"funsetup", 5000,
+                                        [](const fs::RootLockHolder& h) { return h.program != "funsetup"; }};
+  auto rootLock = fs::RootLock::Acquire(fs::DeviceRoot(), "funsetup", lockRequest, nullptr, &lockWhy);
   if (!rootLock) {
     std::fprintf(stderr, "funsetup: %s\n", lockWhy.c_str());
     return 1;
@@ -116,6 +122,8 @@ int main(int argc, char** argv) {
   // The AreaCode library keeps its number under the same device root.
   setenv(areacode::kRootEnv, fs::DeviceRoot().c_str(), 1);
   if (!options->libDir.empty()) dll::SetLibraryFolder(options->libDir);
+  NKDbgPrintfW(u"funsetup %s on %s; libraries from %s\n", utf::FromUtf8(kProgramVersion).c_str(),
+               utf::FromUtf8(fs::DeviceRoot()).c_str(), utf::FromUtf8(dll::LibraryFolder()).c_str());
   SetScreenSize(options->screenWidth, options->screenHeight);
   res::RegisterResources();
   int signals = WatchStopSignals();

@@ -9,11 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -24,7 +27,8 @@ std::string ReadText(const std::string& path) {
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
-std::string OwnPidLine() { return std::to_string(::getpid()) + "\n"; }
+// What this process writes as a holder: its pid and its program name.
+std::string OwnPidLine() { return std::to_string(::getpid()) + " " + fs::OwnProgramName() + "\n"; }
 
 class RootLockTest : public ::testing::Test {
  protected:
@@ -83,6 +87,7 @@ struct StaleCase {
 
 const StaleCase kStaleCases[] = {
     {"DeadPid", "2147483\n"},
+    {"DeadPidAndName", "2147483 funsetup\n"},
     {"LongerText", "123456789012345678901234567890\n"},
     {"Empty", ""},
     {"Garbage", "not a pid"},
@@ -158,5 +163,103 @@ TEST_F(RootLockTest, HolderWithoutPidTextIsReportedAsUnknown) {
   EXPECT_EQ(m_holder, 0);
   EXPECT_EQ(m_why, "already running on " + m_root.str() + " (pid unknown)");
 }
+
+// One try under this program name.
+fs::RootLockRequest As(const std::string& program) { return {program, 0, {}}; }
+
+// The dialog and the settings tool share one lock; the text tells them apart.
+// The lock's own program writes its pid alone, as the dialog always has.
+TEST_F(RootLockTest, HolderOfAnotherProgramIsNamedAndTheSameProgramIsAlreadyRunning) {
+  fs::RootLockHolder holder;
+  auto dialog = fs::RootLock::Acquire(m_root.str(), "funsetup", As("funsetup"), &holder, &m_why);
+  ASSERT_TRUE(dialog.has_value()) << m_why;
+  EXPECT_EQ(ReadText(LockFile()), std::to_string(::getpid()) + "\n");
+  dialog.reset();
+  auto tool = fs::RootLock::Acquire(m_root.str(), "funsetup", As("funsetup-ctl"), &holder, &m_why);
+  ASSERT_TRUE(tool.has_value()) << m_why;
+  EXPECT_EQ(ReadText(LockFile()), std::to_string(::getpid()) + " funsetup-ctl\n");
+
+  const std::string pid = std::to_string(::getpid());
+  EXPECT_FALSE(fs::RootLock::Acquire(m_root.str(), "funsetup", As("funsetup"), &holder, &m_why).has_value());
+  EXPECT_EQ(holder.pid, ::getpid());
+  EXPECT_EQ(holder.program, "funsetup-ctl");
+  EXPECT_EQ(m_why, "funsetup-ctl is running on " + m_root.str() + " (pid " + pid + ")");
+
+  EXPECT_FALSE(fs::RootLock::Acquire(m_root.str(), "funsetup", As("funsetup-ctl"), &holder, &m_why).has_value());
+  EXPECT_EQ(m_why, "already running on " + m_root.str() + " (pid " + pid + ")");
+
+  // A name the file cannot hold on one line is written as one word.
+  tool.reset();
+  ASSERT_TRUE(fs::RootLock::Acquire(m_root.str(), "funsetup", As("two words\n"), nullptr, nullptr).has_value());
+  EXPECT_EQ(ReadText(LockFile()), pid + " two_words_\n");
+}
+
+// The program the lock is named for writes its pid alone.
+TEST_F(RootLockTest, PidOnlyHolderIsTheProgramOfTheLocksName) {
+  const int fd = ::open(LockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  ASSERT_EQ(::pwrite(fd, "4242\n", 5, 0), 5);
+  fs::RootLockHolder holder;
+  EXPECT_FALSE(fs::RootLock::Acquire(m_root.str(), "funsetup", As("funsetup"), &holder, &m_why).has_value());
+  EXPECT_EQ(holder.pid, 4242);
+  EXPECT_EQ(holder.program, "funsetup");
+  EXPECT_EQ(m_why, "already running on " + m_root.str() + " (pid 4242)");
+  EXPECT_FALSE(fs::RootLock::Acquire(m_root.str(), "funsetup", As("funsetup-ctl"), &holder, &m_why).has_value());
+  EXPECT_EQ(m_why, "funsetup is running on " + m_root.str() + " (pid 4242)");
+  ::close(fd);
+}
+
+struct WaitCase {
+  const char* name;
+  int waitMs;
+  bool waitForHolder;    // what waitWhile answers
+  int releaseAfterMs;    // the holder lets go after this; -1: never
+  bool expectTaken;
+};
+
+const WaitCase kWaitCases[] = {
+    {"ReleasedWhileWaiting", 20000, true, 100, true},
+    {"HeldPastTheWait", 150, true, -1, false},
+    {"HolderNotWaitedFor", 60000, false, -1, false},
+    {"NoWaitIsOneTry", 0, true, 100, false},
+};
+
+class RootLockWait : public RootLockTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(RootLockWait, WaitsOnlyAsLongAndForWhomItIsTold) {
+  const WaitCase& c = GetParam();
+  auto held = fs::RootLock::Acquire(m_root.str(), "funsetup", As("funsetup-ctl"), nullptr, &m_why);
+  ASSERT_TRUE(held.has_value()) << m_why;
+  std::thread releaser;
+  if (c.releaseAfterMs >= 0) {
+    releaser = std::thread([&held, ms = c.releaseAfterMs] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      held.reset();
+    });
+  }
+  std::vector<std::string> asked;
+  fs::RootLockRequest request{"funsetup", c.waitMs, [&](const fs::RootLockHolder& h) {
+                                asked.push_back(h.program);
+                                return c.waitForHolder;
+                              }};
+  const auto start = std::chrono::steady_clock::now();
+  auto second = fs::RootLock::Acquire(m_root.str(), "funsetup", request, nullptr, &m_why);
+  const auto took = std::chrono::steady_clock::now() - start;
+  if (releaser.joinable()) releaser.join();
+  EXPECT_EQ(second.has_value(), c.expectTaken) << m_why;
+  // Generous: a wait that ignored its limit or its condition runs far past this.
+  EXPECT_LT(took, std::chrono::seconds(15));
+  if (!c.expectTaken) {
+    EXPECT_EQ(m_why, "funsetup-ctl is running on " + m_root.str() + " (pid " + std::to_string(::getpid()) + ")");
+  }
+  if (c.waitMs > 0) {
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), "funsetup-ctl");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RootLockWait, ::testing::ValuesIn(kWaitCases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
