@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/base/utf.h"
+#include "platform/dbg/dbg.h"
 #include "platform/dll/loader.h"
 
 namespace {
@@ -115,6 +117,11 @@ HMODULE LoadLibraryW(LPCWSTR name) {
   {
     std::lock_guard lock(s.mutex);
     loader = s.loader ? s.loader : &dll::HostLoader();
+  }
+  std::string why;
+  if (!loader->MayOpen(path, &why)) {
+    NKDbgPrintfW(u"%s: refused: %s\n", name, utf::FromUtf8(why).c_str());
+    return 0;
   }
   // Opened and closed outside the lock: a library's constructors may load others.
   void* lib = loader->Open(path);

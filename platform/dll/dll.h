@@ -13,7 +13,9 @@
 
 #include "platform/base/wintypes.h"
 
-// 0 when the name is refused or the file is missing or not loadable.
+// 0 when the name is refused or the file is missing or not loadable. The host
+// loader also refuses a file that others could have changed (library_checks.h),
+// with one debug line "<name>: refused: <reason>"; that too counts as missing.
 // Loading the same file again returns the same handle and counts a reference.
 HMODULE LoadLibraryW(LPCWSTR name);
 // The export of that very module (not one of its dependencies), or null.

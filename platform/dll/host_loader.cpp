@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include "platform/dll/library_checks.h"
 #include "platform/dll/loader.h"
 
 namespace dll {
@@ -8,6 +9,8 @@ namespace {
 
 class DlLoader final : public ILoader {
  public:
+  bool MayOpen(const std::string& path, std::string* why) override { return CheckLibraryFile(path, why); }
+
   void* Open(const std::string& path) override {
     // RTLD_LOCAL: one library's symbols must not satisfy another's.
     return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -9,6 +9,12 @@ namespace dll {
 class ILoader {
  public:
   virtual ~ILoader() = default;
+  // Asked before Open; false with the reason refuses the file as if it were missing.
+  virtual bool MayOpen(const std::string& path, std::string* why) {
+    (void)path;
+    (void)why;
+    return true;
+  }
   // path is always absolute. Returns null on failure.
   virtual void* Open(const std::string& path) = 0;
   // Only a symbol defined by that library itself.
