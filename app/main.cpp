@@ -48,6 +48,7 @@ void StartScreen(const HostOptions& o) {
   so.fullscreen = o.fullscreen;
   so.headless = o.headless;
   so.screenshotPath = o.screenshot;
+  so.video = o.video;
   so.iconResource = IDI_APP_ICON;
   so.onScreenshot = [](bool written, const std::string& why) {
     if (!written) {
