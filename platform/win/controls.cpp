@@ -2,6 +2,22 @@
 
 namespace win_internal {
 
+namespace {
+
+// DM_SETDEFID's number, else the template's default push button.
+LRESULT DefaultButtonOf(const Window& dialog) {
+  int id = dialog.m_defId;
+  for (HWND c : dialog.m_children) {
+    if (id) break;
+    const Window* child = Find(c);
+    if (child->m_kind == WindowKind::PushButton && (child->m_style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+      id = child->m_id;
+  }
+  return id ? static_cast<LRESULT>(MAKEWPARAM(static_cast<WORD>(id), DC_HASDEFID)) : 0;
+}
+
+}  // namespace
+
 // Controls and the plain window keep their own state; their procedure only answers for it.
 LRESULT BuiltInProc(Window& w, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -34,6 +50,33 @@ LRESULT BuiltInProc(Window& w, UINT msg, WPARAM wParam, LPARAM lParam) {
     case BM_CLICK:
       ClickControl(w.m_hwnd);
       return 0;
+    case WM_KEYDOWN:
+      // Space on a focused button is its click; a held key clicks once.
+      if ((w.m_kind == WindowKind::PushButton || w.m_kind == WindowKind::CheckBox) && wParam == VK_SPACE &&
+          !(lParam & kKeyWasDown) && w.m_visible && w.m_enabled)
+        ClickControl(w.m_hwnd);
+      return 0;
+    case WM_QUERYUISTATE: {
+      Window* top = TopLevelOf(w.m_hwnd);
+      return top ? top->m_uiState : 0;
+    }
+    case WM_CHANGEUISTATE: {
+      Window* top = TopLevelOf(w.m_hwnd);
+      WORD flags = HIWORD(wParam);
+      if (!top || (LOWORD(wParam) != UIS_SET && LOWORD(wParam) != UIS_CLEAR)) return 0;
+      auto next = static_cast<WORD>(LOWORD(wParam) == UIS_SET ? top->m_uiState | flags : top->m_uiState & ~flags);
+      if (next != top->m_uiState) {
+        top->m_uiState = next;
+        NotifyChange(top->m_focus ? top->m_focus : top->m_hwnd);
+      }
+      return 0;
+    }
+    case DM_GETDEFID:
+      return w.m_kind == WindowKind::Dialog ? DefaultButtonOf(w) : 0;
+    case DM_SETDEFID:
+      if (w.m_kind != WindowKind::Dialog) return 0;
+      w.m_defId = static_cast<int>(wParam);
+      return TRUE;
     default:
       return 0;
   }

@@ -26,6 +26,8 @@ int DialogBoxParamW(int templateId, HWND owner, WNDPROC proc, std::function<void
   if (!dlg) return -1;
   // Owned: it stays above its owner and in its owner's band (z_order.cpp).
   if (Find(owner)) Find(dlg)->m_owner = owner;
+  // Focus cues stay hidden until the keyboard is used: a touched screen shows none.
+  Find(dlg)->m_uiState = UISF_HIDEFOCUS;
   if (onCreated) onCreated(dlg);
   HFONT font = 0;
   if (tmpl->style & DS_SETFONT) {
@@ -39,13 +41,16 @@ int DialogBoxParamW(int templateId, HWND owner, WNDPROC proc, std::function<void
                              cr.Width(), cr.Height(), dlg, item.id, nullptr);
     if (font) SendMessageW(c, WM_SETFONT, font, FALSE);
   }
-  SendMessageW(dlg, WM_INITDIALOG, 0, 0);
+  // TRUE: the dialog leaves the focus to us, on its first tab stop as it is laid out now.
+  if (SendMessageW(dlg, WM_INITDIALOG, 0, 0) && Find(dlg)) SetFocus(GetNextDlgTabItem(dlg, 0, FALSE));
   Window* w = Find(dlg);
   if (w && (tmpl->style & WS_VISIBLE) && !w->m_dialogEnded) ShowWindow(dlg, SW_SHOW);
   int result = IDCANCEL;
   while (Find(dlg) && !Find(dlg)->m_dialogEnded) {
     MSG m;
     if (!GetMessageW(&m)) break;  // a quit ends every modal loop; the flag stays for the outer ones
+    if (CallMsgFilterW(&m, MSGF_DIALOGBOX) || IsDialogMessageW(dlg, &m)) continue;
+    TranslateMessage(&m);
     DispatchMessageW(&m);
   }
   if (Window* done = Find(dlg)) {

@@ -6,6 +6,8 @@
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_SETFOCUS = 0x0007;
+constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_GETTEXTLENGTH = 0x000E;
@@ -13,8 +15,14 @@ constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_GETFONT = 0x0031;
 constexpr UINT WM_SETICON = 0x0080;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
+// Focus cues: a top-level window hides its focus mark until the keyboard is used in it.
+constexpr UINT WM_CHANGEUISTATE = 0x0127;
+constexpr UINT WM_QUERYUISTATE = 0x0129;
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
 constexpr UINT BM_CLICK = 0x00F5;  // the click message: a control clicks itself
@@ -23,6 +31,10 @@ constexpr UINT BM_CLICK = 0x00F5;  // the click message: a control clicks itself
 // gone from the bus. Lets a program look a window of another process up again.
 constexpr UINT WM_REMOTEWINDOWSCHANGED = 0x03A0;
 constexpr UINT WM_USER = 0x0400;
+// A dialog's default push button: HIWORD DC_HASDEFID and LOWORD the control number, or 0.
+constexpr UINT DM_GETDEFID = WM_USER + 0;
+constexpr UINT DM_SETDEFID = WM_USER + 1;
+constexpr WORD DC_HASDEFID = 0x534B;
 constexpr UINT WM_APP = 0x8000;
 
 constexpr WORD BN_CLICKED = 0;
@@ -30,6 +42,9 @@ constexpr WPARAM BST_UNCHECKED = 0;
 constexpr WPARAM BST_CHECKED = 1;
 constexpr WPARAM ICON_SMALL = 0;
 constexpr WPARAM ICON_BIG = 1;
+constexpr WORD UIS_SET = 1;
+constexpr WORD UIS_CLEAR = 2;
+constexpr WORD UISF_HIDEFOCUS = 0x1;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;

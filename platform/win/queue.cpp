@@ -57,10 +57,12 @@ short PollSources(Sources& sources, int fd, short events, int timeoutMs) {
 void WaitOnSources(int timeoutMs) { PollSources(S().m_waitSources, -1, 0, timeoutMs); }
 
 bool PopQueued(MSG* msg) {
-  if (S().m_queue.empty()) return false;
-  *msg = S().m_queue.front();
-  S().m_queue.pop_front();
-  return true;
+  while (!S().m_queue.empty()) {
+    *msg = S().m_queue.front();
+    S().m_queue.pop_front();
+    if (MessageTaken(msg)) return true;
+  }
+  return false;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Internal window-system state shared by the implementation files.
 #pragma once
 
+#include <bitset>
 #include <deque>
 #include <map>
 #include <memory>
@@ -35,6 +36,10 @@ struct Window {
   bool m_dialogEnded = false;
   int m_dialogResult = 0;
   HFONT m_templateFont = 0;  // created for the template, deleted with the dialog
+  // Top-level windows: the control that has the focus, focus cues (UISF_*), DM_SETDEFID's number.
+  HWND m_focus = 0;
+  WORD m_uiState = 0;
+  int m_defId = 0;
 };
 
 struct State {
@@ -53,6 +58,9 @@ struct State {
   bool m_quitPosted = false;
   int m_quitCode = 0;
   int m_screenWidth = 800, m_screenHeight = 480;
+  // Keys down: as the driver reported them, and as of the key message last taken from the queue.
+  std::bitset<256> m_asyncKeys, m_keys;
+  std::function<BOOL(MSG*, int)> m_msgFilter;
 };
 
 State& S();
@@ -65,6 +73,11 @@ LRESULT BuiltInProc(Window& w, UINT msg, WPARAM wParam, LPARAM lParam);
 // Puts a top-level window in front of the others of its band (z_order.cpp).
 void BringToFront(HWND hwnd);
 void ResetQueue();
+// A message as the loop takes it (input.cpp): key messages update the key state, and those of the
+// keyboard (queued for window 0) go to the focus at that moment. False: nobody to take it.
+bool MessageTaken(MSG* msg);
+// The top-level window a window belongs to; itself when it has no parent.
+Window* TopLevelOf(HWND hwnd);
 void ResetResources();
 
 }  // namespace win_internal

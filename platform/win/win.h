@@ -7,6 +7,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/dialog_template.h"
 #include "platform/win/geometry.h"
+#include "platform/win/input.h"
 #include "platform/win/messages.h"
 #include "platform/win/queue.h"
 #include "platform/win/remote.h"

@@ -63,6 +63,7 @@ BOOL DestroyWindow(HWND hwnd) {
   for (HWND child : children) DestroyWindow(child);
   w = Find(hwnd);
   HWND parent = w->m_parent;
+  if (Window* top = TopLevelOf(hwnd); top && top->m_focus == hwnd) top->m_focus = 0;
   if (w->m_templateFont) DeleteObject(w->m_templateFont);
   if (parent) {
     if (Window* p = Find(parent)) std::erase(p->m_children, hwnd);
@@ -229,6 +230,9 @@ void ResetWindowSystem() {
   S().m_currentSource = 0;
   S().m_screenWidth = 800;
   S().m_screenHeight = 480;
+  S().m_asyncKeys.reset();
+  S().m_keys.reset();
+  S().m_msgFilter = nullptr;
   ResetQueue();
   ResetResources();
 }
