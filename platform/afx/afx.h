@@ -112,6 +112,8 @@ class CWnd : public CCmdTarget {
   HICON SetIcon(HICON icon, BOOL bigIcon) const;
   int GetDlgCtrlID() const;
 
+  // A message of this window's modal loop before the dialog manager sees it; TRUE: handled here.
+  virtual BOOL PreTranslateMessage(MSG* pMsg);
   // Sees every message first; the map, then DefWindowProc.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   // What the map leaves unhandled.

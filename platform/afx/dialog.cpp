@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "platform/afx/afx.h"
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
@@ -20,11 +22,34 @@ static HWND SafeOwner(CWnd* parent) {
   return ::GetActiveWindow();
 }
 
+namespace {
+
+// The dialogs running modally, innermost last.
+std::vector<CDialog*>& ModalDialogs() {
+  static std::vector<CDialog*> dialogs;
+  return dialogs;
+}
+
+// Offers a message to the innermost modal dialog whose window it is for, or one of its controls.
+BOOL PreTranslateForModal(MSG* msg, int) {
+  std::vector<CDialog*> dialogs = ModalDialogs();
+  for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
+    HWND dlg = (*it)->m_hWnd;
+    if (dlg && (msg->hwnd == dlg || ::GetParent(msg->hwnd) == dlg)) return (*it)->PreTranslateMessage(msg);
+  }
+  return FALSE;
+}
+
+}  // namespace
+
 int CDialog::DoModal() {
+  ModalDialogs().push_back(this);
+  ::SetMessageFilterHook(PreTranslateForModal);
   int result = ::DialogBoxParamW(
       static_cast<int>(m_nIDTemplate), SafeOwner(m_pParentWnd),
       [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) { return WindowProc(message, wParam, lParam); },
       [this](HWND hwnd) { m_hWnd = hwnd; });
+  std::erase(ModalDialogs(), this);
   m_hWnd = 0;
   return result;
 }

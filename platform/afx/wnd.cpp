@@ -31,6 +31,8 @@ HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) const {
 }
 int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
 
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);

@@ -75,6 +75,18 @@ void Painter::Sunken(const SDL_Rect& r) {
   Frame(Inset(r, 1), colour::kDarkShadow, colour::kLight);
 }
 
+void Painter::FocusRect(const SDL_Rect& r) {
+  if (r.w <= 0 || r.h <= 0) return;
+  for (int x = r.x; x < r.x + r.w; x += 2) {
+    Fill({x, r.y, 1, 1}, colour::kText);
+    Fill({x, r.y + r.h - 1, 1, 1}, colour::kText);
+  }
+  for (int y = r.y; y < r.y + r.h; y += 2) {
+    Fill({r.x, y, 1, 1}, colour::kText);
+    Fill({r.x + r.w - 1, y, 1, 1}, colour::kText);
+  }
+}
+
 void Painter::Text(HWND hwnd, const std::vector<std::u16string>& lines, const SDL_Rect& box, int hAlign,
                    bool vCentre, Uint32 rgb) {
   TTF_Font* font = m_fonts.ForWindowFont(GetWindowFont(hwnd));
@@ -159,6 +171,23 @@ void Painter::PaintEdit(HWND hwnd, const SDL_Rect& r) {
   Text(hwnd, lines, box, (style & ES_CENTER) ? 1 : 0, !multi, enabled ? colour::kText : colour::kGrayText);
 }
 
+void Painter::PaintFocus(HWND hwnd, const SDL_Rect& r) {
+  // Only the window in front shows its focus, and only once the keyboard was used there.
+  if (hwnd != GetFocus() || (SendMessageW(hwnd, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) return;
+  if (GetWindowKind(hwnd) != WindowKind::CheckBox) {
+    FocusRect(Inset(r, 3));
+    return;
+  }
+  // Round the label, as the box itself shows the check.
+  int labelX = kCheckBoxSize + kCheckLabelGap;
+  TTF_Font* font = m_fonts.ForWindowFont(GetWindowFont(hwnd));
+  int textW = font ? TextWidth(font, GetWindowTextW(hwnd)) : 0;
+  int textH = font ? TTF_FontHeight(font) : r.h - 4;
+  int w = std::min(textW + 4, r.w - labelX + 2);
+  int h = std::min(textH + 2, r.h);
+  FocusRect({r.x + labelX - 2, r.y + (r.h - h) / 2, w, h});
+}
+
 void Painter::PaintWindow(HWND hwnd, int originX, int originY, const SDL_Rect& clip, HWND pressed) {
   RECT wr = GetWindowRect(hwnd);
   SDL_Rect r{originX + wr.left, originY + wr.top, wr.Width(), wr.Height()};
@@ -173,6 +202,7 @@ void Painter::PaintWindow(HWND hwnd, int originX, int originY, const SDL_Rect& c
     case WindowKind::Dialog:
     case WindowKind::Generic: Fill(r, colour::kFace); break;
   }
+  PaintFocus(hwnd, r);
   for (HWND child : GetChildWindows(hwnd))
     if (IsWindowVisible(child)) PaintWindow(child, r.x, r.y, visible, pressed);
 }

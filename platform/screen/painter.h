@@ -38,10 +38,13 @@ class Painter {
   void PaintCheckBox(HWND hwnd, const SDL_Rect& r, bool pushed);
   void PaintStatic(HWND hwnd, const SDL_Rect& r);
   void PaintEdit(HWND hwnd, const SDL_Rect& r);
+  void PaintFocus(HWND hwnd, const SDL_Rect& r);
 
   void Fill(const SDL_Rect& r, Uint32 rgb);
   void Frame(const SDL_Rect& r, Uint32 topLeft, Uint32 bottomRight);
   void Sunken(const SDL_Rect& r);
+  // The focus mark: a dotted rectangle, every other pixel.
+  void FocusRect(const SDL_Rect& r);
   // Lines of text laid out in `box`: hAlign 0 left, 1 centre; vCentre else from the top.
   void Text(HWND hwnd, const std::vector<std::u16string>& lines, const SDL_Rect& box, int hAlign, bool vCentre,
             Uint32 rgb);
