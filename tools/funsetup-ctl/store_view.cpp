@@ -1,0 +1,106 @@
+#include "tools/funsetup-ctl/store_view.h"
+
+#include "platform/base/utf.h"
+#include "platform/fs/device_path.h"
+
+namespace ctl {
+namespace {
+
+CopyView ViewCopy(fs::IFileOps& files, const CString& path) {
+  CopyView v;
+  v.hostPath = fs::HostPath(path);
+  v.copy = ReadSettingsCopy(files, path);
+  if (v.copy.length == SETTINGS_RECORD_SIZE) {
+    BYTE more[SETTINGS_RECORD_SIZE + 1];
+    v.longer = files.ReadUpTo(path, more, sizeof more).value_or(0) > SETTINGS_RECORD_SIZE;
+  }
+  return v;
+}
+
+}  // namespace
+
+std::string FileName(const CString& devicePath) {
+  const std::string s = utf::ToUtf8(devicePath);
+  return s.substr(s.find_last_of('\\') + 1);
+}
+
+StoreView ViewStore() {
+  fs::IFileOps& files = fs::DefaultFileOps();
+  StoreView view;
+  view.where = LocateSettings(files);
+  view.primary = ViewCopy(files, view.where.file);
+  view.backup = ViewCopy(files, view.where.bakFile);
+  view.equal = CopiesEqual(view.primary.copy, view.backup.copy);
+  view.plan = PlanLoad(view.primary.copy, view.backup.copy);
+  view.record.fill(1);
+  if (view.plan.record == LoadSource::Primary) view.record = view.primary.copy.bytes;
+  if (view.plan.record == LoadSource::Backup) view.record = view.backup.copy.bytes;
+  return view;
+}
+
+std::string DescribeAction(LoadAction action, const SettingsLocation& where, bool past) {
+  const std::string file = FileName(where.file), bak = FileName(where.bakFile);
+  const std::string copy = past ? "copied " : "copy ", aside = "set ";
+  switch (action) {
+    case LoadAction::None:
+      return {};
+    case LoadAction::CopyBackupOverPrimary:
+      return copy + bak + " over " + file;
+    case LoadAction::CopyPrimaryOverBackup:
+      return copy + file + " over " + bak;
+    case LoadAction::SetPrimaryAside:
+      return aside + "the damaged " + file + " aside as " + FileName(where.damagedFile);
+    case LoadAction::SetBackupAside:
+      return aside + "the damaged " + bak + " aside as " + FileName(where.damagedBakFile);
+  }
+  return {};
+}
+
+Verdict VerdictOf(const StoreView& view) {
+  if (!view.primary.copy.Read() && !view.backup.copy.Read()) return Verdict::NoSettings;
+  if (!view.plan.loaded) return Verdict::WouldNotLoad;
+  if (view.plan.ChangesFiles()) return Verdict::WouldRepair;
+  if (!view.primary.copy.Valid() || !view.backup.copy.Valid()) return Verdict::UncheckedTwins;
+  return Verdict::Good;
+}
+
+const char* VerdictName(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Good:
+      return "good";
+    case Verdict::WouldRepair:
+      return "would-repair";
+    case Verdict::WouldNotLoad:
+      return "would-not-load";
+    case Verdict::NoSettings:
+      return "no-settings";
+    case Verdict::UncheckedTwins:
+      return "checksum-wrong";
+  }
+  return "";
+}
+
+std::string VerdictText(const StoreView& view) {
+  auto actions = [&] {
+    std::string s = DescribeAction(view.plan.first, view.where, false);
+    if (view.plan.second != LoadAction::None) s += ", then " + DescribeAction(view.plan.second, view.where, false);
+    return s;
+  };
+  const std::string folder = fs::HostPath(view.where.folder);
+  switch (VerdictOf(view)) {
+    case Verdict::Good:
+      return "both copies in " + folder + " are valid and equal";
+    case Verdict::WouldRepair:
+      return "the load would repair a copy in " + folder + ": " + actions();
+    case Verdict::WouldNotLoad:
+      return "the settings in " + folder + " would not load: no valid copy (the load would " + actions() + ")";
+    case Verdict::NoSettings:
+      return "no settings in " + folder + ": neither copy is there";
+    case Verdict::UncheckedTwins:
+      return "both copies in " + folder +
+             " are identical but fail their checksum: the load takes them unchecked; a save rewrites it";
+  }
+  return {};
+}
+
+}  // namespace ctl
