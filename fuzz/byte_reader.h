@@ -13,9 +13,10 @@ class ByteReader {
   ByteReader(const std::uint8_t* data, size_t size) : m_data(data), m_size(size) {}
 
   std::uint8_t Byte(std::uint8_t fallback = 0) { return m_pos < m_size ? m_data[m_pos++] : fallback; }
+  // Little-endian, as libFuzzer writes the constants it sees compared.
   std::uint32_t U32() {
     std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = v << 8 | Byte();
+    for (int i = 0; i < 4; ++i) v |= std::uint32_t{Byte()} << (8 * i);
     return v;
   }
   // Up to n bytes as they stand.

@@ -4,6 +4,7 @@
 
 #include "platform/base/utf.h"
 #include "platform/bus/accepted.h"
+#include "platform/bus/bus_incoming.h"
 #include "platform/bus/bus_windows.h"
 #include "platform/dbg/dbg.h"
 
@@ -18,7 +19,7 @@ bool IsLocalTopLevel(HWND hwnd) {
 
 }  // namespace
 
-int BusWindows::ReadIncoming(sd_bus_message* m, const char16_t* how, Incoming* in, sd_bus_error* error) {
+int ReadIncomingCall(sd_bus_message* m, const char16_t* how, IncomingCall* in, sd_bus_error* error) {
   uint32_t hwnd, msg, wParam;
   int32_t lParam;
   int r = sd_bus_message_read(m, "uuui", &hwnd, &msg, &wParam, &lParam);
@@ -37,7 +38,14 @@ int BusWindows::ReadIncoming(sd_bus_message* m, const char16_t* how, Incoming* i
                  utf::FromUtf8(from).c_str());
     return sd_bus_error_setf(error, SD_BUS_ERROR_UNKNOWN_OBJECT, "no top-level window %u", hwnd);
   }
-  *in = Incoming{nullptr, m_peers.IdOf(from), hwnd, msg, wParam, lParam};
+  *in = IncomingCall{std::move(from), hwnd, msg, wParam, lParam};
+  return 1;
+}
+
+int BusWindows::ReadIncoming(sd_bus_message* m, const char16_t* how, Incoming* in, sd_bus_error* error) {
+  IncomingCall call;
+  if (int r = ReadIncomingCall(m, how, &call, error); r < 0) return r;
+  *in = Incoming{nullptr, m_peers.IdOf(call.sender), call.hwnd, call.msg, call.wParam, call.lParam};
   return 1;
 }
 
