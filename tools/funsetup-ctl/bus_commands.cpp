@@ -72,14 +72,10 @@ std::optional<McuArgs> ParseMcuArgs(const std::vector<std::string>& args, bool j
 // The dialog owns the MCU conversation while it runs: it takes every answer, and an answer it did
 // not ask for clicks its boxes. So neither a set nor a query may go out then.
 std::optional<fs::RootLock> TakeRoot(const std::string& root, std::string* why) {
-  pid_t holder = 0;
-  std::string lockWhy;
-  auto lock = fs::RootLock::Acquire(root, "funsetup", &holder, &lockWhy);
-  if (!lock) {
-    *why = holder > 0 ? "funsetup is running on " + root + " (pid " + std::to_string(holder) +
-                            "); the dialog owns the MCU conversation"
-                      : lockWhy;
-  }
+  fs::RootLockHolder holder;
+  auto lock = fs::RootLock::Acquire(root, "funsetup", fs::RootLockRequest{}, &holder, why);
+  // "funsetup is running on ROOT (pid N)"; another funsetup-ctl's write is "already running on ...".
+  if (!lock && holder.program == "funsetup") *why += "; the dialog owns the MCU conversation";
   return lock;
 }
 
