@@ -1,6 +1,6 @@
 #include "tools/funsetup-ctl/command_help.h"
 
-#include <string_view>
+#include <cctype>
 
 #include "platform/fs/default_root.h"
 #include "tools/funsetup-ctl/bus_commands.h"
@@ -121,8 +121,10 @@ std::string CommandHelp(const CommandInfo& command) {
   const std::string name = command.name;
   if (name == "mcu") return McuHelp();
   if (name == "monitor") return MonitorHelp();
-  std::string out = "Usage: funsetup-ctl [--root DIR] [--json] " + std::string(command.usage) + "\n" +
-                    command.summary + ".\n\n" + command.details;
+  std::string summary = command.summary;
+  summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
+  std::string out =
+      "Usage: funsetup-ctl [--root DIR] [--json] " + std::string(command.usage) + "\n" + summary + ".\n\n" + command.details;
   if (command.run == RunSet || command.run == RunImport || command.run == RunDefaults || command.run == RunRepair) {
     out += "\nA write: refused (1) while funsetup runs on the root, unless --wait SECS outlasts it.\n";
   }

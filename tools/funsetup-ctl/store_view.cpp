@@ -49,9 +49,9 @@ std::string DescribeAction(LoadAction action, const SettingsLocation& where, boo
     case LoadAction::CopyPrimaryOverBackup:
       return copy + file + " over " + bak;
     case LoadAction::SetPrimaryAside:
-      return aside + "the damaged " + file + " aside as " + FileName(where.damagedFile);
+      return aside + file + " aside as " + FileName(where.damagedFile);
     case LoadAction::SetBackupAside:
-      return aside + "the damaged " + bak + " aside as " + FileName(where.damagedBakFile);
+      return aside + bak + " aside as " + FileName(where.damagedBakFile);
   }
   return {};
 }

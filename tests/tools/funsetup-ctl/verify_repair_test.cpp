@@ -1,0 +1,101 @@
+// verify, show and repair for each state of the two copies the load tells apart.
+#include <gtest/gtest.h>
+
+#include "settings/option_index.h"
+#include "tests/tools/funsetup-ctl/ctl_fixture.h"
+
+namespace {
+
+using test_support::Bytes;
+using test_support::Damaged;
+using test_support::MakeRecord;
+using test_support::ToBytes;
+
+const Bytes kGood = ToBytes(MakeRecord(0, {{OPT_USB, 1}}));
+const Bytes kOther = ToBytes(MakeRecord(1));
+const Bytes kBad = ToBytes(Damaged(MakeRecord(0, {{OPT_SD, 1}})));
+const Bytes kBadOther = ToBytes(Damaged(MakeRecord(1, {{OPT_SD, 0}})));
+// Torn: a whole record's first half.
+const Bytes kShort(kGood.begin(), kGood.begin() + 40);
+
+struct CopyState {
+  const char* name;
+  const Bytes* primary;  // nullptr: missing
+  const Bytes* backup;
+  int verify;       // verify's status
+  const char* says;  // verify's line begins so
+  int repair;       // repair's status
+  const char* repaired;  // its first line
+  int verifyAfter;
+};
+
+const CopyState kStates[] = {
+    {"BothGoodAndEqual", &kGood, &kGood, 0, "both copies in ", 0, "nothing to repair", 0},
+    {"BackupMissing", &kGood, nullptr, 3, "the load would repair a copy in ", 0,
+     "copied Settings.ini over Settings.ini.bak", 0},
+    {"PrimaryMissing", nullptr, &kGood, 3, "the load would repair a copy in ", 0,
+     "copied Settings.ini.bak over Settings.ini", 0},
+    {"BothGoodButDiffer", &kGood, &kOther, 3, "the load would repair a copy in ", 0,
+     "set Settings.ini.bak aside as Settings.ini.bak.damaged", 0},
+    {"PrimaryDamaged", &kBad, &kGood, 3, "the load would repair a copy in ", 0,
+     "set Settings.ini aside as Settings.ini.damaged", 0},
+    {"PrimaryTorn", &kShort, &kGood, 3, "the load would repair a copy in ", 0,
+     "set Settings.ini aside as Settings.ini.damaged", 0},
+    {"OnlyADamagedPrimary", &kBad, nullptr, 4, "the settings in ", 1,
+     "set Settings.ini aside as Settings.ini.damaged", 5},
+    {"OnlyADamagedBackup", nullptr, &kBad, 4, "the settings in ", 1,
+     "set Settings.ini.bak aside as Settings.ini.bak.damaged", 5},
+    {"BothDamagedAndDiffer", &kBad, &kBadOther, 4, "the settings in ", 1,
+     "set Settings.ini aside as Settings.ini.damaged", 5},
+    {"Neither", nullptr, nullptr, 5, "no settings in ", 1, "nothing to repair", 5},
+    {"IdenticalButFailingTheirChecksum", &kBad, &kBad, 6, "both copies in ", 0, "nothing to repair", 6},
+};
+
+class CopyStates : public CtlRoot, public ::testing::WithParamInterface<CopyState> {};
+
+TEST_P(CopyStates, VerifyTellsTheStateAndOnlyRepairChangesIt) {
+  const CopyState& c = GetParam();
+  WriteEach(c.primary, c.backup);
+  const auto before = Snapshot();
+
+  const CtlResult v = Ctl({"verify"});
+  EXPECT_EQ(v.status, c.verify) << v.out << v.err;
+  EXPECT_EQ(v.out.rfind(c.says, 0), 0u) << v.out;
+  EXPECT_EQ(std::count(v.out.begin(), v.out.end(), '\n'), 1) << v.out;
+  EXPECT_NE(Ctl({"verify", "--json"}).out.find("\"status\":" + std::to_string(c.verify)), std::string::npos);
+  // The readers change nothing, whatever the load would do.
+  EXPECT_EQ(Ctl({"show"}).status, 0);
+  EXPECT_EQ(Ctl({"show", "--json"}).status, 0);
+  Ctl({"get", "usb"});
+  Ctl({"export"});
+  EXPECT_EQ(Snapshot(), before);
+
+  const CtlResult r = Ctl({"repair"});
+  EXPECT_EQ(r.status, c.repair) << r.out << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.repaired) << r.out;
+  EXPECT_EQ(Ctl({"verify"}).status, c.verifyAfter);
+  if (c.verifyAfter == 0) {
+    EXPECT_EQ(Primary(), Backup());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Load, CopyStates, ::testing::ValuesIn(kStates),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The repair is the dialog's own load: the primary wins over a valid backup,
+// and both damaged copies stay beside the folder for recovery.
+TEST_F(CtlRoot, RepairKeepsWhatTheDialogsLoadKeeps) {
+  WriteEach(&kGood, &kOther);
+  ASSERT_EQ(Ctl({"repair"}).status, 0);
+  EXPECT_EQ(Primary(), kGood);
+  EXPECT_EQ(Backup(), kGood);
+  EXPECT_EQ(test_support::ReadHostFile(Folder() / "Settings.ini.bak.damaged"), kOther);
+
+  const CtlResult shown = Ctl({"show"});
+  EXPECT_NE(shown.out.find("\n  usb             on\n"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\nSettings.ini.bak: 86 bytes, checksum valid; equal to Settings.ini\n"),
+            std::string::npos)
+      << shown.out;
+}
+
+}  // namespace
