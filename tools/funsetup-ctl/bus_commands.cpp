@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "mcu/mcu_protocol.h"
@@ -29,20 +30,30 @@ bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
 struct McuArgs {
   bool help = false;
   bool json = false;
+  std::string root;
   int timeoutMs = bus::kDefaultSendTimeoutMs;
   std::string verb;
   std::vector<std::string> words;
 };
 
-std::optional<McuArgs> ParseMcuArgs(const std::vector<std::string>& args, bool json, std::string* error) {
+std::optional<McuArgs> ParseMcuArgs(const std::vector<std::string>& args, const BusCommandContext& context,
+                                    std::string* error) {
   McuArgs out;
-  out.json = json;
+  out.json = context.json;
+  out.root = context.root;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (IsHelp(a)) {
       out.help = true;
     } else if (a == "--json") {
       out.json = true;
+    } else if (a == "--root" || a.rfind("--root=", 0) == 0) {
+      std::string dir = a.size() > 6 ? a.substr(7) : i + 1 < args.size() ? args[++i] : "";
+      if (dir.empty()) {
+        *error = "--root needs a folder";
+        return std::nullopt;
+      }
+      out.root = std::filesystem::absolute(dir).lexically_normal().string();
     } else if (a == "--bus-timeout-ms" || a.rfind("--bus-timeout-ms=", 0) == 0) {
       std::string text;
       if (a.size() > 16) text = a.substr(17);
@@ -95,8 +106,8 @@ bool PrintLine(const std::string& line) {
 
 int RunMcu(const BusCommandContext& context, const std::vector<std::string>& args) {
   std::string error;
-  auto parsed = ParseMcuArgs(args, context.json, &error);
-  if (!parsed) return Fail("mcu", error + "\n" + McuHelp(), 2);
+  auto parsed = ParseMcuArgs(args, context, &error);
+  if (!parsed) return Fail("mcu", error + " (funsetup-ctl mcu --help)", 2);
   if (parsed->help) {
     std::fputs(McuHelp().c_str(), stdout);
     return 0;
@@ -107,7 +118,7 @@ int RunMcu(const BusCommandContext& context, const std::vector<std::string>& arg
   if (!requests) return Fail(command, error, 2);
 
   std::string why;
-  auto lock = TakeRoot(context.root, &why);
+  auto lock = TakeRoot(parsed->root, &why);
   if (!lock) return Fail(command, why, 1);
   // The platform's debug lines say the same as our one line, in the bus's words.
   dbg::SetSink([](const std::u16string&) {});
@@ -147,7 +158,7 @@ int RunMonitor(const BusCommandContext& context, const std::vector<std::string>&
     if (a == "--json") json = true;
     else if (a == "--eavesdrop") mode = FollowMode::Eavesdrop;
     else if (a == "--become-monitor") mode = FollowMode::Monitor;
-    else return Fail("monitor", "unknown argument " + a + "\n" + MonitorHelp(), 2);
+    else return Fail("monitor", "unknown argument " + a + " (funsetup-ctl monitor --help)", 2);
   }
   // A reader that goes away must not kill us between two lines: the write fails instead.
   signal(SIGPIPE, SIG_IGN);

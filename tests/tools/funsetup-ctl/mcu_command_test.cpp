@@ -195,6 +195,7 @@ TEST_F(McuCommand, BadUsageSendsNothing) {
       {{"set"}, "at least one"},
       {{"reset", "tuner"}, "unknown mcu command reset"},
       {{"get", "--bus-timeout-ms", "0", "tuner"}, "--bus-timeout-ms"},
+      {{"get", "tuner", "--root"}, "--root needs a folder"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"mcu"};
@@ -278,9 +279,14 @@ TEST_F(McuCommand, RefusedWhileTheDialogRunsOnTheRoot) {
   ASSERT_TRUE(WaitFor([&] { return LogHas("recv 0x9775 3 6666 "); })) << "the dialog's start broadcast";
   const int before = Received();
   const std::string running = "funsetup is running on " + Root() + " (pid " + std::to_string(dialog->Pid()) + ")";
-  for (const char* verb : {"set", "get"}) {
-    SCOPED_TRACE(verb);
-    const BusRun r = Ctl({"mcu", verb, std::string(verb) == "set" ? "fm_sens=12" : "fm_sens"});
+  const std::vector<std::string> refused[] = {
+      {FUNSETUP_CTL_BIN, "--root", Root(), "mcu", "set", "fm_sens=12"},
+      {FUNSETUP_CTL_BIN, "--root", Root(), "mcu", "get", "fm_sens"},
+      {FUNSETUP_CTL_BIN, "mcu", "set", "fm_sens=12", "--root", Root()},  // the root among the command's words
+  };
+  for (const auto& argv : refused) {
+    SCOPED_TRACE(argv[3] + " " + argv[4]);
+    const BusRun r = RunOnBus(argv, m_daemon->Address(), m_temp.str());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(running), std::string::npos) << r.err;
