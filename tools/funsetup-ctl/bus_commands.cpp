@@ -12,6 +12,7 @@
 #include "platform/bus/bus.h"
 #include "platform/dbg/dbg.h"
 #include "platform/fs/root_lock.h"
+#include "tools/funsetup-ctl/json_text.h"
 #include "tools/funsetup-ctl/mcu_items.h"
 #include "tools/funsetup-ctl/mcu_session.h"
 #include "tools/funsetup-ctl/monitor_bus.h"
@@ -90,11 +91,10 @@ std::optional<fs::RootLock> TakeRoot(const std::string& root, std::string* why) 
   return lock;
 }
 
-std::string JsonObject(const std::vector<std::pair<UINT, LPARAM>>& values) {
-  std::string j = "{";
-  for (const auto& [item, value] : values)
-    j += (j.size() > 1 ? "," : "") + std::string("\"") + McuItemName(item) + "\":" + std::to_string(value);
-  return j + "}";
+std::string ValuesJson(const std::vector<std::pair<UINT, LPARAM>>& values) {
+  std::vector<std::pair<std::string, std::string>> members;
+  for (const auto& [item, value] : values) members.emplace_back(McuItemName(item), std::to_string(value));
+  return JsonObject(members);
 }
 
 // false when the reader has gone (EPIPE: SIGPIPE is ignored) or the write failed.
@@ -143,7 +143,7 @@ int RunMcu(const BusCommandContext& context, const std::vector<std::string>& arg
     answered.emplace_back(r.item, *value);
     if (!parsed->json) PrintLine(std::string(McuItemName(r.item)) + " " + std::to_string(*value));
   }
-  if (parsed->json) PrintLine(JsonObject(answered));
+  if (parsed->json) PrintLine(ValuesJson(answered));
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "mcu/mcu_protocol.h"
 #include "platform/win/messages.h"
+#include "tools/funsetup-ctl/json_text.h"
 #include "tools/funsetup-ctl/mcu_items.h"
 
 namespace ctl {
@@ -28,24 +29,6 @@ std::string Hex(UINT v) {
 }
 
 bool IsMcuItemMessage(UINT message) { return message == MSG_MCUSET || message == MSG_MCUSETRETURN; }
-
-// Unique and well-known bus names hold no quote or backslash, but a monitor shows what others send.
-std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 
 }  // namespace
 
@@ -78,18 +61,25 @@ std::string FormatText(const BusMessage& m) {
 
 std::string FormatJson(const BusMessage& m) {
   const std::string name = MessageName(m.message);
-  std::string j = "{\"message\":" + (name.empty() ? std::string("null") : JsonString(name)) +
-                  ",\"number\":" + std::to_string(m.message) + ",\"wparam\":" + std::to_string(m.wParam) +
-                  ",\"lparam\":" + std::to_string(m.lParam);
+  std::vector<std::pair<std::string, std::string>> j = {
+      {"message", name.empty() ? "null" : JsonString(name)},
+      {"number", std::to_string(m.message)},
+      {"wparam", std::to_string(m.wParam)},
+      {"lparam", std::to_string(m.lParam)},
+  };
   if (IsMcuItemMessage(m.message)) {
     const char* item = McuItemName(m.wParam);
-    j += ",\"item\":" + (item ? JsonString(item) : std::string("null"));
-    if (m.message == MSG_MCUSET) j += std::string(",\"query\":") + (m.lParam == MCU_QUERY ? "true" : "false");
+    j.emplace_back("item", item ? JsonString(item) : "null");
+    if (m.message == MSG_MCUSET) j.emplace_back("query", JsonBool(m.lParam == MCU_QUERY));
   }
-  j += ",\"from\":" + JsonString(m.from);
-  if (m.via != BusMessage::Via::Broadcast) j += ",\"to\":" + JsonString(m.to) + ",\"hwnd\":" + std::to_string(m.hwnd);
-  j += ",\"via\":" + JsonString(ViaName(m.via)) + "}";
-  return j;
+  // Bus names are the daemon's; a monitor still escapes what it did not write.
+  j.emplace_back("from", JsonString(m.from));
+  if (m.via != BusMessage::Via::Broadcast) {
+    j.emplace_back("to", JsonString(m.to));
+    j.emplace_back("hwnd", std::to_string(m.hwnd));
+  }
+  j.emplace_back("via", JsonString(ViaName(m.via)));
+  return JsonObject(j);
 }
 
 }  // namespace ctl
