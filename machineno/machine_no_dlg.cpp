@@ -161,6 +161,23 @@ void CMachineNoDlg::OnSetNumber() {
   ::FreeLibrary(lib);
 }
 
+BOOL CMachineNoDlg::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg->message == WM_CHAR) {
+    WPARAM c = pMsg->wParam >= 'a' && pMsg->wParam <= 'z' ? pMsg->wParam - 'a' + 'A' : pMsg->wParam;
+    CWnd* key = nullptr;
+    if (c >= '1' && c <= '9') key = Control(IDC_FIRST_DIGIT_KEY + (c - '1'));
+    else if (c == '0') key = &m_btnKey0;
+    else if (c >= 'A' && c <= 'Z') key = Control(IDC_FIRST_LETTER_KEY + (c - 'A'));
+    else if (c == '\b') key = &m_btnClear;
+    // Pressed as a touch presses it, so the key's own click does the typing.
+    if (key) {
+      key->SendMessage(BM_CLICK);
+      return TRUE;
+    }
+  }
+  return CDialog::PreTranslateMessage(pMsg);
+}
+
 void CMachineNoDlg::OnDestroy() {
   m_Font.DeleteObject();
   CDialog::OnDestroy();

@@ -20,6 +20,8 @@ class CMachineNoDlg : public CDialog {
 
  protected:
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // A keyboard types on the keypad: digits and letters press their keys, Backspace "清除".
+  BOOL PreTranslateMessage(MSG* pMsg) override;
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
   void OnSetNumber();
