@@ -82,6 +82,12 @@ std::optional<HostOptions> ParseHostOptions(int argc, const char* const* argv, s
       }
     } else if (arg == "--screenshot") {
       if (!takeValue(&o.screenshot)) return std::nullopt;
+    } else if (arg == "--video") {
+      if (!takeValue(&o.video)) return std::nullopt;
+      if (o.video != "x11" && o.video != "wayland" && o.video != "kmsdrm") {
+        *error = "--video takes x11, wayland or kmsdrm";
+        return std::nullopt;
+      }
     } else if (arg == "--lib-dir") {
       if (!takeValue(&o.libDir)) return std::nullopt;
     } else if (arg == "--bus-timeout-ms") {
@@ -111,6 +117,9 @@ std::string HostOptionsHelp(const char* program) {
          "  --fullscreen         use the whole display (for a unit)\n"
          "  --headless           no display, even where one exists\n"
          "  --screenshot FILE    render the first screen to a PNG and exit\n"
+         "  --video x11|wayland|kmsdrm\n"
+         "                       where the screen is shown (default: as SDL chooses,\n"
+         "                       or SDL_VIDEODRIVER)\n"
          "  --lib-dir DIR        folder of AreaCode.dll (default: the program's folder)\n"
          "  --bus-timeout-ms N   give up on an unanswered message after N ms (default " +
          std::to_string(bus::kDefaultSendTimeoutMs) + ")\n"

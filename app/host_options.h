@@ -14,6 +14,7 @@ struct HostOptions {
   bool headless = false;
   bool fullscreen = false;
   std::string screenshot;  // render the first frame here and exit
+  std::string video;       // x11, wayland or kmsdrm; empty: as SDL chooses
   std::string libDir;      // where AreaCode.dll is looked for; empty: the program's folder
   int busTimeoutMs = bus::kDefaultSendTimeoutMs;
   bool help = false;

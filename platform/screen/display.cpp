@@ -10,6 +10,7 @@
 #include "platform/screen/keyboard.h"
 #include "platform/screen/pointer.h"
 #include "platform/screen/render.h"
+#include "platform/screen/video_backend.h"
 
 namespace screen {
 
@@ -22,7 +23,8 @@ struct Display {
   ScreenOptions m_options;
   int m_width = 0, m_height = 0;
   SDL_Window* m_window = nullptr;
-  int m_fd = -1;
+  Backend m_backend = Backend::kX11;
+  WakeFds m_wake;
   bool m_dirty = true;
   PointerTracker m_pointer;
   HICON m_icon = 0;
@@ -137,6 +139,22 @@ bool FailAndQuitVideo(std::string* why, const std::string& reason) {
   return false;
 }
 
+// The first back end that starts, in the order to try; else every one's reason on one line.
+bool StartAnyBackend(const std::string& requested, Backend* started, std::string* why) {
+  std::string reason;
+  std::vector<Backend> order = BackendsToTry(requested, &reason);
+  std::string reasons;
+  for (Backend b : order) {
+    if (StartVideo(b, &reason)) {
+      *started = b;
+      return true;
+    }
+    reasons += (reasons.empty() ? "" : "; ") + std::string(TraitsOf(b).option) + ": " + reason;
+  }
+  if (why) *why = order.empty() ? reason : reasons;
+  return false;
+}
+
 }  // namespace
 
 bool OpenDisplay(const ScreenOptions& options, std::string* why) {
@@ -147,47 +165,53 @@ bool OpenDisplay(const ScreenOptions& options, std::string* why) {
 
   // Ctrl-C should end the process as usual, not become a window-close event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // The window surface straight through X (no OpenGL texture behind it): no GL driver to load,
-  // and the pixels on the display are exactly those of the frame.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    if (why) *why = std::string("no display: ") + SDL_GetError();
-    return false;
-  }
+  if (!StartAnyBackend(options.video, &d->m_backend, why)) return false;
+  const BackendTraits& traits = TraitsOf(d->m_backend);
   Uint32 flags = SDL_WINDOW_SHOWN;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
   if (options.fullscreen) {
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(0, &bounds) != 0)
       return FailAndQuitVideo(why, std::string("no display size: ") + SDL_GetError());
-    // Borderless at the origin rather than a fullscreen mode: no mode switch, first frame sooner.
+    // The display's size without a mode switch, so the first frame comes sooner.
     d->m_width = bounds.w;
     d->m_height = bounds.h;
     x = bounds.x;
     y = bounds.y;
-    flags |= SDL_WINDOW_BORDERLESS;
+    // Where windows cannot be placed, the compositor is asked for full screen instead.
+    flags |= traits.placesWindows ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
   d->m_window = SDL_CreateWindow("", x, y, d->m_width, d->m_height, flags);
   if (!d->m_window) return FailAndQuitVideo(why, std::string("cannot open a window: ") + SDL_GetError());
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(d->m_window, &info) || info.subsystem != SDL_SYSWM_X11) {
+  // A window with nothing to paint on would pass for a shown screen: refuse it here instead.
+  std::string reason;
+  if (!SDL_GetWindowSurface(d->m_window)) reason = std::string("no window surface: ") + SDL_GetError();
+  if (reason.empty()) OpenWakeFds(d->m_window, d->m_backend, &d->m_wake, &reason);
+  if (!reason.empty()) {
+    CloseWakeFds(&d->m_wake);
     SDL_DestroyWindow(d->m_window);
-    return FailAndQuitVideo(why, "only an X11 display is supported");
+    return FailAndQuitVideo(why, std::string(traits.option) + ": " + reason);
   }
   // No text entry here; keeps input-method connections from being set up.
   SDL_StopTextInput();
-  d->m_fd = ConnectionNumber(info.info.x11.display);
   SetScreenSize(d->m_width, d->m_height);
   Current() = std::move(d);
-  AddWaitSource(Current()->m_fd, [] {
-    if (Display* cur = Current().get()) DrainEvents(*cur);
-  });
+  for (int fd : Current()->m_wake.fds) {
+    AddWaitSource(fd, [fd] {
+      if (Display* cur = Current().get()) {
+        if (!DrainOwnedFd(cur->m_wake, fd)) RemoveWaitSource(fd);
+        DrainEvents(*cur);
+      }
+    });
+    AddBlockedWaitSource(fd, [fd] {
+      if (Display* cur = Current().get()) {
+        if (!DrainOwnedFd(cur->m_wake, fd)) RemoveBlockedWaitSource(fd);
+        DrainWindowEvents(*cur);
+      }
+    });
+  }
   SetChangeListener([](HWND) {
     if (Display* cur = Current().get()) cur->m_dirty = true;
-  });
-  AddBlockedWaitSource(Current()->m_fd, [] {
-    if (Display* cur = Current().get()) DrainWindowEvents(*cur);
   });
   SetIdleHook(OnIdle);
   SetBlockedHook(OnBlocked);
@@ -200,8 +224,11 @@ void CloseDisplay() {
   SetIdleHook(nullptr);
   SetBlockedHook(nullptr);
   SetChangeListener(nullptr);
-  RemoveWaitSource(d->m_fd);
-  RemoveBlockedWaitSource(d->m_fd);
+  for (int fd : d->m_wake.fds) {
+    RemoveWaitSource(fd);
+    RemoveBlockedWaitSource(fd);
+  }
+  CloseWakeFds(&d->m_wake);
   SDL_DestroyWindow(d->m_window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

@@ -13,6 +13,7 @@ struct ScreenOptions {
   bool headless = false;          // nothing shown; the program runs unseen
   std::string screenshotPath;     // set: no display; the first frame goes to this PNG, then the loop ends
   int iconResource = 0;           // the program's icon group, for a front window that has none; 0: none
+  std::string video;              // x11, wayland or kmsdrm; empty: SDL_VIDEODRIVER, else as SDL chooses
   // Observers, mainly for measurements and tests.
   std::function<void()> onFramePresented;
   // After the screenshot; when empty the screen posts WM_QUIT with exit code 0 (written) or 1.

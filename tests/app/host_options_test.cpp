@@ -13,6 +13,7 @@ struct Parsed {
   std::string root = {};  // empty: DefaultDeviceRoot()
   bool fullscreen = false, headless = false;
   std::string screenshot = {};
+  std::string video = {};
   int busTimeoutMs = bus::kDefaultSendTimeoutMs;
 };
 
@@ -44,6 +45,7 @@ TEST_P(ParseHostOptionsTest, ReadsWhatTheProgramTakesAndRefusesTheRest) {
   EXPECT_EQ(o->fullscreen, c.want.fullscreen);
   EXPECT_EQ(o->headless, c.want.headless);
   EXPECT_EQ(o->screenshot, c.want.screenshot);
+  EXPECT_EQ(o->video, c.want.video);
   EXPECT_EQ(o->busTimeoutMs, c.want.busTimeoutMs);
 }
 
@@ -59,6 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
              {"--fullscreen", "--headless", "--screenshot", "a.png"},
              true,
              {.fullscreen = true, .headless = true, .screenshot = "a.png"}},
+        Case{"VideoWayland", {"--video", "wayland"}, true, {.video = "wayland"}},
+        Case{"VideoInline", {"--video=kmsdrm", "--video=x11"}, true, {.video = "x11"}},
+        Case{"VideoUnknown", {"--video", "dummy"}, false},
+        Case{"VideoMissing", {"--video"}, false},
         Case{"BusTimeoutBounds", {"--bus-timeout-ms", "1"}, true, {.busTimeoutMs = 1}},
         Case{"BusTimeoutLongest", {"--bus-timeout-ms=600000"}, true, {.busTimeoutMs = 600000}},
         Case{"SizeNoX", {"--screen", "800"}, false},
@@ -84,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HostOptions, HelpNamesEveryOption) {
   std::string help = HostOptionsHelp("funsetup");
-  for (const char* opt : {"--root", "--screen", "--fullscreen", "--headless", "--screenshot", "--lib-dir",
+  for (const char* opt : {"--root", "--screen", "--fullscreen", "--headless", "--screenshot", "--video", "--lib-dir",
                           "--bus-timeout-ms", "--help"})
     EXPECT_NE(help.find(opt), std::string::npos) << opt;
 }
