@@ -52,6 +52,15 @@ using Step = std::function<void(HWND front)>;
 Step Click(unsigned id) {
   return [id](HWND front) { ClickControl(GetDlgItem(front, static_cast<int>(id))); };
 }
+// Keys as the keyboard driver reports them; the dialog's loop handles them before the next step.
+Step Press(BYTE vk, int times = 1) {
+  return [vk, times](HWND) {
+    for (int i = 0; i < times; ++i) {
+      keybd_event(vk, 0, 0, 0);
+      keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
+    }
+  };
+}
 // Runs the keypad's own modal loop; the next step happens inside it.
 Step OpenKeypad() {
   return [](HWND front) { SendMessageW(front, WM_COMMAND, IDC_MACHINE_NUMBER, 0); };
@@ -126,7 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
                 Click(IDC_KEY_0), Click(IDC_FIRST_DIGIT_KEY + 6)}},
         // USB on and off are one choice: the click ticks one and clears the other.
         Screen{"usb_on_clicked", 800, 480, {Click(IDC_USB_ON)}},
-        Screen{"status_after_apply", 800, 480, {Click(IDC_APPLY)}}),
+        Screen{"status_after_apply", 800, 480, {Click(IDC_APPLY)}},
+        // From "退出", the first stop, on to USB on, ticked with Space: the focus mark shows.
+        Screen{"keyboard_usb_on_focused", 800, 480, {Press(VK_TAB, 15), Press(VK_SPACE)}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The comparison itself: shade noise passes, moved ink does not wherever it is, nor another size.
