@@ -46,7 +46,7 @@ fi
 build=build/fuzz
 cmake -S . -B "$build" -DFUNSETUP_FUZZ=ON -DFUNSETUP_WERROR=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   >/dev/null
-cmake --build "$build" -j4 --target "${targets[@]}"
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 run="$build/fuzz-run"
 rm -rf "$run"
