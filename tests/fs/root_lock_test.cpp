@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,6 +218,8 @@ struct WaitCase {
   int releaseAfterMs;    // the holder lets go after this; -1: never
   bool expectTaken;
 };
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 
 const WaitCase kWaitCases[] = {
     {"ReleasedWhileWaiting", 20000, true, 100, true},

@@ -2,6 +2,8 @@
 // version, and bad usage.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/tools/funsetup-ctl/ctl_run.h"
 
 namespace {
@@ -29,6 +31,8 @@ struct HelpCase {
   const char* starts;    // the help's first line begins so
   const char* mentions;  // and it says this somewhere
 };
+
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
 
 const HelpCase kHelpCases[] = {
     {"Show", {"show", "--help"}, "Usage: funsetup-ctl [--root DIR] [--json] show", "Changes nothing on disk"},
@@ -66,6 +70,8 @@ struct UsageCase {
   std::vector<std::string> args;
   const char* says;
 };
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 const UsageCase kUsageCases[] = {
     {"NoCommand", {}, "Usage: funsetup-ctl"},

@@ -1,6 +1,8 @@
 // export, import and diff through the real program.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 
 #include "settings/option_index.h"
@@ -71,6 +73,8 @@ struct BadImport {
   int reportedLine;
   const char* says;  // after "FILE:LINE: "
 };
+
+void PrintTo(const BadImport& c, std::ostream* os) { *os << c.name; }
 
 // A good export: 1 header, 2 comment, 3 navi ... 7 usb ... 21 key_light, 22 tv_source; one more after the bad line.
 const BadImport kBadImports[] = {

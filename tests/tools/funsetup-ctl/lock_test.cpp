@@ -1,5 +1,7 @@
 // Writes and the running dialog: the dialog's lock on the root keeps them apart.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <signal.h>
 
 #include <chrono>
@@ -41,6 +43,8 @@ struct Write {
   const char* name;
   std::vector<std::string> args;
 };
+
+void PrintTo(const Write& c, std::ostream* os) { *os << c.name; }
 
 const Write kWrites[] = {
     {"Set", {"set", "usb=on"}},

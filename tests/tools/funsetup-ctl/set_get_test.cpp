@@ -2,6 +2,8 @@
 // what set wrote.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "res/control_ids.h"
 #include "settings/option_index.h"
 #include "tests/tools/funsetup-ctl/ctl_fixture.h"
@@ -18,6 +20,8 @@ struct SetCase {
   std::vector<UINT> boxes;                   // what the dialog's load ticks
   std::vector<std::pair<std::string, std::string>> got;  // what get says
 };
+
+void PrintTo(const SetCase& c, std::ostream* os) { *os << c.name; }
 
 const SetCase kSetCases[] = {
     {"Switches", {"usb=on", "navi=1", "key_light=off", "ma3_time=0"},
@@ -61,9 +65,12 @@ TEST_P(SetThenLoad, TheDialogsLoadSeesWhatSetWrote) {
   for (auto [index, value] : c.bytes) EXPECT_EQ(onDisk[index], value) << "byte " << index;
   // Bytes no pair named keep their values.
   EXPECT_EQ(onDisk[OPT_SD], 0);
-  if (c.pairs[0].rfind("tv_source", 0) != 0) {
+  const bool tvLeftAlone = c.pairs[0].rfind("tv_source", 0) != 0;
+  if (tvLeftAlone) {
     EXPECT_EQ(onDisk[OPT_TV_DVB], 1);
     EXPECT_EQ(onDisk[OPT_TV_ANALOG], 1);
+    // Two sources set: the first in the dialog's order is the one it shows.
+    EXPECT_EQ(Ctl({"get", "tv_source"}).out, "dvb\n");
   }
 
   std::vector<std::string> getArgs{"get"};
@@ -78,6 +85,9 @@ TEST_P(SetThenLoad, TheDialogsLoadSeesWhatSetWrote) {
   ASSERT_TRUE(d.loaded);
   for (auto [index, value] : c.bytes) EXPECT_EQ(d.record[index], value) << "byte " << index;
   for (UINT box : c.boxes) EXPECT_TRUE(d.ticked.count(box)) << "box " << box << " not ticked";
+  if (tvLeftAlone) {
+    EXPECT_TRUE(d.ticked.count(IDC_TV_DVB));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, SetThenLoad, ::testing::ValuesIn(kSetCases),
@@ -88,6 +98,8 @@ struct BadSet {
   std::vector<std::string> args;
   const char* says;  // part of the one line on stderr
 };
+
+void PrintTo(const BadSet& c, std::ostream* os) { *os << c.name; }
 
 const BadSet kBadSets[] = {
     {"UnknownName", {"set", "usb=on", "usbb=on"}, "unknown setting usbb"},

@@ -1,6 +1,8 @@
 // verify, show and repair for each state of the two copies the load tells apart.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "settings/option_index.h"
 #include "tests/tools/funsetup-ctl/ctl_fixture.h"
 
@@ -28,6 +30,8 @@ struct CopyState {
   const char* repaired;  // its first line
   int verifyAfter;
 };
+
+void PrintTo(const CopyState& c, std::ostream* os) { *os << c.name; }
 
 const CopyState kStates[] = {
     {"BothGoodAndEqual", &kGood, &kGood, 0, "both copies in ", 0, "nothing to repair", 0},
