@@ -7,7 +7,7 @@
 #include "settings/settings_record.h"
 
 // Where the two copies live: \VAQFlash\VAQFuns when the unit has \VAQFlash,
-// else \NandFlash\VAQFuns. The store and the inspector both ask here.
+// else \NandFlash\VAQFuns. The store and funsetup-ctl both ask here.
 struct SettingsLocation {
   CString folder;
   CString file;     // Settings.ini
