@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "machineno/area_code_call.h"
 #include "platform/afx/control_table.h"
 #include "platform/dll/dll.h"
-#include "peers/areacode/areacode.h"
 #include "platform/text/codepage.h"
 #include "res/texts.h"
 
@@ -137,28 +137,22 @@ LRESULT CMachineNoDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 void CMachineNoDlg::OnSetNumber() {
-  HMODULE lib = ::LoadLibraryW(u"AreaCode.dll");
-  if (!lib) {
+  CString text = m_stcNumber.GetWindowText();
+  int n = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::vector<char> bytes(static_cast<size_t>(n > 0 ? n : 1), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, bytes.data(), n, nullptr, nullptr);
+  // The helper loads the library, looks up the export and, for a number, makes the call;
+  // the dialog then tells the outcome in the order a call in this process would have.
+  machineno::AreaCodeOutcome outcome =
+      machineno::CallSetAreaCode(dll::LibraryFolder(), std::string_view(bytes.data(), n > 0 ? n - 1 : 0));
+  if (outcome.result == machineno::AreaCodeResult::kMissing) {
     m_stcStatus.SetWindowText(res::kTextFileMissing);
     return;
   }
-  auto setAreaCode = reinterpret_cast<SetAreaCodeProc>(::GetProcAddressW(lib, kSetAreaCodeExport));
-  CString text = m_stcNumber.GetWindowText();
-  if (text.empty()) {
-    ::FreeLibrary(lib);
-    return;
-  }
-  int n = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  NKDbgPrintfW(u"Length = %d\n", n);
-  std::vector<char> bytes(static_cast<size_t>(n > 0 ? n : 1), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, bytes.data(), n, nullptr, nullptr);
-  if (!setAreaCode) {
-    m_stcStatus.SetWindowText(res::kTextNullExport);
-  } else {
-    int ok = setAreaCode(bytes.data(), n - 1);
-    m_stcStatus.SetWindowText(ok ? res::kTextNumberSet : res::kTextNumberFailed);
-  }
-  ::FreeLibrary(lib);
+  if (outcome.result == machineno::AreaCodeResult::kEmpty) return;
+  if (!text.empty()) NKDbgPrintfW(u"Length = %d\n", n);
+  if (!outcome.why.empty()) NKDbgPrintfW(u"%s", outcome.why.c_str());
+  m_stcStatus.SetWindowText(machineno::AreaCodeResultText(outcome.result));
 }
 
 BOOL CMachineNoDlg::PreTranslateMessage(MSG* pMsg) {

@@ -12,7 +12,37 @@ AREACODE_EXPORT int AreaCodeVariant() { return 1; }
 // A build whose export always reports failure.
 AREACODE_EXPORT int SetAreaCode(const char*, int) { return 0; }
 
+#elif defined(AREACODE_VARIANT_CRASHES)
+
+#include <csignal>
+
+// A library that crashes in the call. The default action first: a sanitizer's handler
+// would turn the crash into an exit status.
+AREACODE_EXPORT int SetAreaCode(const char*, int) {
+  std::signal(SIGSEGV, SIG_DFL);
+  std::raise(SIGSEGV);
+  return 1;
+}
+
+#elif defined(AREACODE_VARIANT_EXITS)
+
+#include <cstdlib>
+
+// A library that ends its host process in the call.
+AREACODE_EXPORT int SetAreaCode(const char*, int) { std::exit(3); }
+
+#elif defined(AREACODE_VARIANT_HANGS)
+
+#include <unistd.h>
+
+// A library whose call never returns.
+AREACODE_EXPORT int SetAreaCode(const char*, int) {
+  for (;;) pause();
+}
+
 #else
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +68,12 @@ bool IsValidNumber(const char* text, int length) {
 }  // namespace
 
 AREACODE_EXPORT int SetAreaCode(const char* text, int length) {
+#if defined(AREACODE_VARIANT_NOISY)
+  // A library that chatters on stdout, words a caller might mistake for an answer included.
+  static constexpr char kJunk[] = "result failed\nexit 1\n\x01\xff junk\n";
+  if (write(1, kJunk, sizeof kJunk - 1) < 0) {
+  }
+#endif
   if (!IsValidNumber(text, length)) return 0;
   std::string_view number(text, static_cast<size_t>(length));
   return areacode::StoreNumber(std::getenv(areacode::kRootEnv), number) ? 1 : 0;

@@ -1,12 +1,18 @@
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <set>
 
+#include "machineno/area_code_call.h"
 #include "machineno/machine_no_dlg.h"
 #include "peers/areacode/areacode.h"
+#include "platform/base/utf.h"
 #include "platform/dll/dll.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -141,6 +147,86 @@ INSTANTIATE_TEST_SUITE_P(Libraries, SetNumber,
                                            Outcome{"export_fails", "/testlibs/fails", u"A1", u"设置机器编码失败!"},
                                            Outcome{"success", "", u"A1", u"设置机器编码成功!"}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+struct Misbehaviour {
+  const char* name;
+  const char* libDir;  // under the build's library folder; "" = a copy of the stand-in in a world-writable folder
+  const char* helper;  // "" = the real helper
+  const char16_t* status;
+  std::vector<std::string> debug;  // each line starts so; the why-line need not end the text
+};
+
+void PrintTo(const Misbehaviour& m, std::ostream* os) { *os << m.name; }
+
+class Misbehaving : public MachineNumber, public ::testing::WithParamInterface<Misbehaviour> {
+ protected:
+  void TearDown() override {
+    machineno::SetAreaCodeBoundMs(0);
+    machineno::SetAreaCodeHelper("");
+    MachineNumber::TearDown();
+  }
+};
+
+// What goes wrong in or around the library shows as a failure and the keypad carries on:
+// it still types, and with a good library its next press stores the number.
+TEST_P(Misbehaving, FailureIsShownAndTheKeypadCarriesOn) {
+  const Misbehaviour& m = GetParam();
+  machineno::SetAreaCodeBoundMs(1000);
+  TempDir open("keypad-lib");
+  std::string dir = std::string(AREACODE_LIB_DIR) + m.libDir;
+  if (!*m.libDir) {
+    std::filesystem::copy_file(std::string(AREACODE_LIB_DIR) + "/libAreaCode.so", open / "libAreaCode.so");
+    ASSERT_EQ(chmod(open.path().c_str(), 0777), 0);
+    dir = open.str();
+  }
+  dll::SetLibraryFolder(dir);
+  machineno::SetAreaCodeHelper(m.helper);
+  std::chrono::steady_clock::duration took{};
+  RunKeypad([&](TestKeypad& k) {
+    k.Key(IDC_KEY_A);
+    k.Key(IDC_KEY_1);
+    auto start = std::chrono::steady_clock::now();
+    k.Press(IDC_KEYPAD_SET);
+    took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(k.Text(IDC_KEYPAD_STATUS), m.status);
+
+    k.Press(IDC_KEY_5);
+    EXPECT_EQ(k.Text(IDC_KEYPAD_NUMBER), u"A15");
+    dll::SetLibraryFolder(AREACODE_LIB_DIR);
+    machineno::SetAreaCodeHelper("");
+    k.Press(IDC_KEYPAD_SET);
+    EXPECT_EQ(k.Text(IDC_KEYPAD_STATUS), u"设置机器编码成功!");
+  });
+  chmod(open.path().c_str(), 0700);
+  EXPECT_LT(took, std::chrono::seconds(20)) << "a hung library held the keypad";
+  std::ifstream f(m_root + "/NandFlash/AreaCode/MachineNo.txt");
+  std::string stored;
+  std::getline(f, stored);
+  EXPECT_EQ(stored, "A15");
+
+  // The first press's lines, then the second's "Length = 4".
+  ASSERT_EQ(m_debug.size(), m.debug.size() + 1);
+  for (size_t i = 0; i < m.debug.size(); ++i) {
+    std::string line = utf::ToUtf8(m_debug[i]);
+    EXPECT_EQ(line.rfind(m.debug[i], 0), 0u) << line;
+    EXPECT_EQ(line.back(), '\n') << line;
+  }
+  EXPECT_EQ(m_debug.back(), u"Length = 4\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, Misbehaving,
+    ::testing::Values(
+        Misbehaviour{"crashes", "/testlibs/crashes", "", u"设置机器编码失败!",
+                     {"Length = 3", "AreaCode.dll: funsetup-areacode ended by signal 11"}},
+        Misbehaviour{"exits", "/testlibs/exits", "", u"设置机器编码失败!",
+                     {"Length = 3", "AreaCode.dll: funsetup-areacode ended with exit status 3"}},
+        Misbehaviour{"hangs", "/testlibs/hangs", "", u"设置机器编码失败!",
+                     {"Length = 3", "AreaCode.dll: funsetup-areacode gave no answer within 1000 ms"}},
+        Misbehaviour{"world_writable_folder", "", "", u"文件缺失,设置失败!", {"AreaCode.dll: refused: /"}},
+        Misbehaviour{"helper_missing", "", "/nonexistent/funsetup-areacode", u"设置机器编码失败!",
+                     {"Length = 3", "AreaCode.dll: cannot run /nonexistent/funsetup-areacode (No such file"}}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(MachineNumber, NumberReachesTheLibraryAsCodePageTextWithItsLength) {
   dll::SetLibraryFolder(AREACODE_LIB_DIR);

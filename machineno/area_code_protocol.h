@@ -1,0 +1,37 @@
+// Between the caller and its helper program funsetup-areacode, which makes the one
+// SetAreaCode call in a process of its own: a library that crashes, exits or hangs
+// takes only the helper with it.
+//
+// The helper is started as "funsetup-areacode --lib-dir DIR", reads the number's
+// bytes (without the NUL) from stdin up to end of file, and answers on descriptor 3,
+// one line a record: any number of "debug <text>" (the loader's own debug lines),
+// then exactly one "result <word>". stdout and the exit status are not the answer:
+// the library shares them and could write there.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace machineno {
+
+enum class AreaCodeResult { kSet, kFailed, kMissing, kNoExport, kEmpty };
+
+inline constexpr char kAreaCodeHelperName[] = "funsetup-areacode";
+inline constexpr int kResultFd = 3;
+// The number travels in one pipe write, so it never blocks.
+inline constexpr size_t kMaxNumberBytes = 512;
+
+inline constexpr std::string_view kDebugRecord = "debug ";
+inline constexpr std::string_view kResultRecord = "result ";
+
+struct ResultWord {
+  AreaCodeResult result;
+  std::string_view word;
+};
+inline constexpr ResultWord kResultWords[] = {
+    {AreaCodeResult::kSet, "set"},           {AreaCodeResult::kFailed, "failed"},
+    {AreaCodeResult::kMissing, "missing"},   {AreaCodeResult::kNoExport, "noexport"},
+    {AreaCodeResult::kEmpty, "empty"},
+};
+
+}  // namespace machineno

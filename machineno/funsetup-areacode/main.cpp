@@ -1,0 +1,122 @@
+// funsetup-areacode: loads AreaCode.dll from the library folder and makes the one
+// SetAreaCode call for the keypad, in a process the keypad can lose without harm.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "machineno/area_code_protocol.h"
+#include "peers/areacode/areacode.h"
+#include "platform/base/utf.h"
+#include "platform/base/version.h"
+#include "platform/dbg/dbg.h"
+#include "platform/dll/dll.h"
+
+namespace {
+
+using machineno::AreaCodeResult;
+
+constexpr char kUsage[] =
+    "Usage: funsetup-areacode --lib-dir DIR\n"
+    "       funsetup-areacode --help | --version\n"
+    "Loads AreaCode.dll (DIR/libAreaCode.so) and calls its SetAreaCode once with the\n"
+    "machine number read from stdin (its bytes, without a NUL, up to end of file).\n"
+    "The answer goes to descriptor 3, one line a record: \"debug TEXT\" for each of the\n"
+    "loader's debug lines, then \"result set|failed|missing|noexport|empty\".\n"
+    "An empty number loads the library but calls nothing (\"empty\").\n"
+    "Example: printf A1 | funsetup-areacode --lib-dir /opt/unit/bin 3>&1\n";
+
+void WriteRecord(std::string_view tag, std::string_view text) {
+  std::string line(tag);
+  for (char c : text) line += c == '\n' ? ' ' : c;
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  line += '\n';
+  // One write a record: the caller never sees half of one from us.
+  while (write(machineno::kResultFd, line.data(), line.size()) < 0 && errno == EINTR) {
+  }
+}
+
+int Answer(AreaCodeResult result) {
+  for (const auto& w : machineno::kResultWords)
+    if (w.result == result) WriteRecord(machineno::kResultRecord, w.word);
+  return 0;
+}
+
+// The number, or false when stdin cannot be read or holds more than a number.
+bool ReadNumber(std::string* number) {
+  char buf[machineno::kMaxNumberBytes + 1];
+  size_t have = 0;
+  for (;;) {
+    ssize_t n = read(0, buf + have, sizeof buf - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
+    if (have > machineno::kMaxNumberBytes) return false;
+  }
+  number->assign(buf, have);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string libDir;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("funsetup-areacode %s\n", kProgramVersion);
+      return 0;
+    }
+    if (arg == "--lib-dir" && i + 1 < argc) {
+      libDir = argv[++i];
+    } else {
+      std::fprintf(stderr, "funsetup-areacode: unexpected argument '%s'\n%s", arg.c_str(), kUsage);
+      return 2;
+    }
+  }
+  if (libDir.empty()) {
+    std::fprintf(stderr, "funsetup-areacode: --lib-dir DIR is required\n%s", kUsage);
+    return 2;
+  }
+  int flags = fcntl(machineno::kResultFd, F_GETFD);
+  if (flags < 0) {
+    std::fprintf(stderr, "funsetup-areacode: descriptor %d (the answer) is not open: %s\n", machineno::kResultFd,
+                 std::strerror(errno));
+    return 2;
+  }
+  // Whatever the library starts must not hold the answer open.
+  fcntl(machineno::kResultFd, F_SETFD, flags | FD_CLOEXEC);
+  dbg::SetSink([](const std::u16string& text) { WriteRecord(machineno::kDebugRecord, utf::ToUtf8(text)); });
+
+  std::string number;
+  if (!ReadNumber(&number)) {
+    NKDbgPrintfW(u"funsetup-areacode: no number on stdin (at most %d bytes)\n",
+                 static_cast<int>(machineno::kMaxNumberBytes));
+    return Answer(AreaCodeResult::kFailed);
+  }
+
+  dll::SetLibraryFolder(libDir);
+  HMODULE lib = LoadLibraryW(u"AreaCode.dll");
+  if (!lib) return Answer(AreaCodeResult::kMissing);
+  auto setAreaCode = reinterpret_cast<SetAreaCodeProc>(GetProcAddressW(lib, kSetAreaCodeExport));
+  AreaCodeResult result;
+  if (number.empty()) {
+    result = AreaCodeResult::kEmpty;
+  } else if (!setAreaCode) {
+    result = AreaCodeResult::kNoExport;
+  } else {
+    result = setAreaCode(number.c_str(), static_cast<int>(number.size())) ? AreaCodeResult::kSet
+                                                                          : AreaCodeResult::kFailed;
+  }
+  Answer(result);
+  FreeLibrary(lib);
+  return 0;
+}
