@@ -88,6 +88,7 @@ class KeyboardInProcess : public ::testing::Test {
         if (!steps[now]()) next = now;
         if (HWND front = FrontWindow()) PostMessageW(front, WM_NULL, 0, 0);
       } else {
+        m_quitNeeded = true;
         PostQuitMessage(0);
       }
     });
@@ -114,6 +115,8 @@ class KeyboardInProcess : public ::testing::Test {
     };
   }
 
+  // The steps ran out with the dialog still open.
+  bool m_quitNeeded = false;
   TempDir m_temp{"funsetup-keys"};
   std::string m_root = m_temp.str();
 };
@@ -143,6 +146,7 @@ TEST_F(KeyboardInProcess, EnterOnABoxAndEscapeSaveNothing) {
          EXPECT_EQ(SendMessageW(GetDlgItem(FrontWindow(), IDC_USB_ON), BM_GETCHECK, 0, 0), 1);
          Type(SDLK_ESCAPE);
        })});
+  EXPECT_FALSE(m_quitNeeded) << "Escape did not end the dialog";
   EXPECT_EQ(ReadSettings(m_root), before);
 }
 

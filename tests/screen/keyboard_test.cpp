@@ -37,6 +37,7 @@ class KeyboardScreenTest : public ScreenTest {
     ScreenTest::SetUp();
     m_box = Add(WindowKind::CheckBox, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, u"USB开启", {10, 10, 150, 30}, 1);
     m_button = Add(WindowKind::PushButton, WS_VISIBLE | WS_TABSTOP, u"应用", {200, 10, 80, 40}, 2);
+    m_last = Add(WindowKind::CheckBox, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, u"SD开启", {10, 50, 150, 30}, 3);
     SetFocus(m_box);
   }
   // The queued key messages, through the dialog manager as the modal loop hands them over.
@@ -45,7 +46,7 @@ class KeyboardScreenTest : public ScreenTest {
     while (PeekMessageW(&m))
       if (!IsDialogMessageW(m_dialog, &m)) DispatchMessageW(&m);
   }
-  HWND m_box = 0, m_button = 0;
+  HWND m_box = 0, m_button = 0, m_last = 0;
 };
 
 TEST_F(KeyboardScreenTest, KeyEventsReachTheFocusAndOthersPassToThePointer) {
@@ -65,7 +66,7 @@ TEST_F(KeyboardScreenTest, ShiftFollowsTheEventsModifiers) {
   screen::TranslateKeyEvent(Key(SDL_KEYDOWN, SDLK_TAB, KMOD_LSHIFT));
   screen::TranslateKeyEvent(Key(SDL_KEYUP, SDLK_TAB, KMOD_LSHIFT));
   Pump();
-  EXPECT_EQ(GetFocus(), m_button) << "backwards from the first wraps to the last";
+  EXPECT_EQ(GetFocus(), m_last) << "backwards from the first wraps to the last";
   // Shift let go elsewhere: the next key without it moves forwards again.
   screen::TranslateKeyEvent(Key(SDL_KEYDOWN, SDLK_TAB));
   Pump();
