@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev
   libsystemd-dev dbus-daemon dbus-bin
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev fonts-wqy-microhei
-  xvfb xdotool libx11-dev
+  xvfb xdotool libx11-dev libwayland-dev weston libegl1 libgl1-mesa-dri
 )
 
 missing=()

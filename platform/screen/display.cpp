@@ -172,7 +172,7 @@ bool OpenDisplay(const ScreenOptions& options, std::string* why) {
   if (options.fullscreen) {
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(0, &bounds) != 0)
-      return FailAndQuitVideo(why, std::string("no display size: ") + SDL_GetError());
+      return FailAndQuitVideo(why, std::string(traits.option) + ": no display size: " + SDL_GetError());
     // The display's size without a mode switch, so the first frame comes sooner.
     d->m_width = bounds.w;
     d->m_height = bounds.h;
@@ -182,7 +182,8 @@ bool OpenDisplay(const ScreenOptions& options, std::string* why) {
     flags |= traits.placesWindows ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
   d->m_window = SDL_CreateWindow("", x, y, d->m_width, d->m_height, flags);
-  if (!d->m_window) return FailAndQuitVideo(why, std::string("cannot open a window: ") + SDL_GetError());
+  if (!d->m_window)
+    return FailAndQuitVideo(why, std::string(traits.option) + ": cannot open a window: " + SDL_GetError());
   // A window with nothing to paint on would pass for a shown screen: refuse it here instead.
   std::string reason;
   if (!SDL_GetWindowSurface(d->m_window)) reason = std::string("no window surface: ") + SDL_GetError();

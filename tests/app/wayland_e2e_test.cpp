@@ -82,9 +82,10 @@ class WaylandEndToEnd : public ::testing::Test {
     if (!m_weston.Start(m_x.display(), kWidth, kHeight, &why)) GTEST_SKIP() << "no compositor: " << why;
   }
 
-  // Only Wayland: the X server is Weston's, not the program's.
+  // Only Wayland: the X server is Weston's, not the program's. The option overrules the environment.
   void StartProgram(std::vector<std::string> args) {
     ScopedEnv wayland("WAYLAND_DISPLAY", m_weston.socket());
+    ScopedEnv driver("SDL_VIDEODRIVER", "x11");
     args.insert(args.begin(), {"--video", "wayland"});
     ASSERT_TRUE(m_run.Start(args));
   }
