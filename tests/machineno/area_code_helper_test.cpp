@@ -1,0 +1,93 @@
+// funsetup-areacode run by hand, as docs/areacode.md shows it: its options, its
+// refusals to start, and its answer on descriptor 3.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "peers/areacode/areacode.h"
+#include "platform/base/version.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct HelperRun {
+  int status;
+  std::string out, err, answer;
+};
+
+// Runs "<input> | funsetup-areacode <args> <fd3>" in a shell, every stream to a file.
+HelperRun RunHelper(const TempDir& dir, const std::string& input, const std::string& args,
+              const std::string& fd3 = "3>answer") {
+  std::string helper = (fs::canonical("/proc/self/exe").parent_path() / "funsetup-areacode").string();
+  std::string command = "cd '" + dir.str() + "' && " + input + " | '" + helper + "' " + args + " >out 2>err " + fd3;
+  int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(dir / "out"), Read(dir / "err"), Read(dir / "answer")};
+}
+
+class AreaCodeHelper : public testing::Test {
+ protected:
+  void SetUp() override { setenv(areacode::kRootEnv, m_root.str().c_str(), 1); }
+  void TearDown() override { unsetenv(areacode::kRootEnv); }
+  TempDir m_dir{"areacode-helper-run"};
+  TempDir m_root{"areacode-helper-root"};
+};
+
+TEST_F(AreaCodeHelper, HelpAndVersion) {
+  HelperRun help = RunHelper(m_dir, "true", "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: funsetup-areacode --lib-dir DIR\n", 0), 0u) << help.out;
+  HelperRun version = RunHelper(m_dir, "true", "--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("funsetup-areacode ") + kProgramVersion + "\n");
+}
+
+TEST_F(AreaCodeHelper, RefusesToStartWithoutWhatItNeeds) {
+  struct Case {
+    const char* what;
+    std::string args, fd3, err;
+  } cases[] = {
+      {"no folder", "", "3>answer", "funsetup-areacode: --lib-dir DIR is required\n"},
+      {"unknown option", "--lib-dir /x --fast", "3>answer", "funsetup-areacode: unexpected argument '--fast'\n"},
+      {"no answer descriptor", "--lib-dir /x", "3>&-", "funsetup-areacode: descriptor 3 (the answer) is not open"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(m_dir / "answer");
+    HelperRun r = RunHelper(m_dir, "printf A1", c.args, c.fd3);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+    EXPECT_EQ(r.answer, "");
+  }
+  EXPECT_FALSE(fs::exists(m_root / areacode::kFolder));
+}
+
+TEST_F(AreaCodeHelper, AnswersOnDescriptorThree) {
+  HelperRun r = RunHelper(m_dir, "printf A1", "--lib-dir '" AREACODE_DIR "'");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.answer, "result set\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Read(m_root / areacode::kFolder / areacode::kFile), "A1\n");
+
+  // More than a number: nothing is loaded, and the answer says why.
+  r = RunHelper(m_dir, "head -c 600 /dev/zero", "--lib-dir '" AREACODE_DIR "'");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.answer, "debug funsetup-areacode: no number on stdin (at most 512 bytes)\nresult failed\n");
+  EXPECT_EQ(Read(m_root / areacode::kFolder / areacode::kFile), "A1\n");
+}
+
+}  // namespace
