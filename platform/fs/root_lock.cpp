@@ -71,7 +71,7 @@ bool WriteHolder(int fd, const std::string& program, const std::string& name) {
   return ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
-// One word on one line, whatever the program was called.
+// One word on one line, whatever the caller passed.
 std::string CleanName(std::string name) {
   std::replace_if(name.begin(), name.end(), [](unsigned char c) { return std::isspace(c) || std::iscntrl(c); }, '_');
   return name.empty() ? "unknown" : name;
@@ -90,12 +90,10 @@ std::string RootLockPath(const std::string& root, const std::string& name) {
   return AbsoluteRoot(root) + "/." + name + ".lock";
 }
 
-std::string OwnProgramName() { return CleanName(program_invocation_short_name); }
-
 std::optional<RootLock> RootLock::Acquire(const std::string& root, const std::string& name,
                                           const RootLockRequest& request, RootLockHolder* holder, std::string* why) {
   if (holder) *holder = {};
-  const std::string program = request.program.empty() ? OwnProgramName() : CleanName(request.program);
+  const std::string program = CleanName(request.program.empty() ? name : request.program);
   const std::string path = RootLockPath(root, name);
   auto fail = [&](const std::string& reason) {
     if (why) *why = reason;

@@ -22,7 +22,7 @@ struct RootLockHolder {
 };
 
 struct RootLockRequest {
-  // Written after the pid; empty: this process's own program name.
+  // Written after the pid; empty: the program the lock is named for.
   std::string program;
   // How long to keep trying while the lock is held; 0: one try.
   int waitMs = 0;
@@ -39,7 +39,7 @@ class RootLock {
   // and of another: "funsetup is running on /abs/root (pid 123)".
   static std::optional<RootLock> Acquire(const std::string& root, const std::string& name,
                                          const RootLockRequest& request, RootLockHolder* holder, std::string* why);
-  // One try, under this process's program name.
+  // One try, as the program the lock is named for.
   static std::optional<RootLock> Acquire(const std::string& root, const std::string& name, pid_t* holderPid,
                                          std::string* why);
 
@@ -59,8 +59,5 @@ class RootLock {
 
 // The lock file's path for a root and a name, the root made absolute.
 std::string RootLockPath(const std::string& root, const std::string& name);
-
-// This process's program name as a lock holder writes it.
-std::string OwnProgramName();
 
 }  // namespace fs

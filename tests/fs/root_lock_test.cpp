@@ -28,8 +28,8 @@ std::string ReadText(const std::string& path) {
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
-// What this process writes as a holder: its pid and its program name.
-std::string OwnPidLine() { return std::to_string(::getpid()) + " " + fs::OwnProgramName() + "\n"; }
+// What this process writes as a holder of the lock's own program: its pid alone.
+std::string OwnPidLine() { return std::to_string(::getpid()) + "\n"; }
 
 class RootLockTest : public ::testing::Test {
  protected:
