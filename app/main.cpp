@@ -1,6 +1,7 @@
 // Host entry: set up the simulated unit around the program (storage folder,
 // screen, bus), then hand over to the class library's main entry.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -76,6 +77,8 @@ void StartScreen(const HostOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before the first line to stderr: a reader that went away must not end the program.
+  std::signal(SIGPIPE, SIG_IGN);
   std::string error;
   auto options = ParseHostOptions(argc, argv, &error);
   if (!options) {
@@ -123,11 +126,11 @@ int main(int argc, char** argv) {
   // The AreaCode library keeps its number under the same device root.
   setenv(areacode::kRootEnv, fs::DeviceRoot().c_str(), 1);
   if (!options->libDir.empty()) dll::SetLibraryFolder(options->libDir);
+  int signals = WatchStopSignals();
   NKDbgPrintfW(u"funsetup %s on %s; libraries from %s\n", utf::FromUtf8(kProgramVersion).c_str(),
                utf::FromUtf8(fs::DeviceRoot()).c_str(), utf::FromUtf8(dll::LibraryFolder()).c_str());
   SetScreenSize(options->screenWidth, options->screenHeight);
   res::RegisterResources();
-  int signals = WatchStopSignals();
   bus::SetSendTimeoutMs(options->busTimeoutMs);
   bus::AcceptFromOutside(mcu::kMessagesFromOutside);
   // The MCU window counts only from the process holding the MCU's reserved name, while one does.
