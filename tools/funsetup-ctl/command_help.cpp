@@ -22,7 +22,8 @@ constexpr CommandInfo kCommands[] = {
     {"set", "set NAME=VALUE...", "change settings and save both copies",
      "Checks every pair first and writes nothing if one is wrong (2). Then loads the store as\n"
      "the dialog does (repairing a copy if the load would), sets the values and saves both\n"
-     "copies with the store's own save; byte 40 is written as 0, as every save writes it.\n"
+     "copies with the store's own save; byte 40 is written as 0 unless set, as every save\n"
+     "writes it.\n"
      "tv_source=SOURCE sets that source's byte and clears the other three; tv_source=off\n"
      "clears all four. Refused (1) while the dialog runs, and when the settings would not\n"
      "load (import a whole export or run defaults then).\n",
