@@ -86,8 +86,12 @@ std::optional<McuArgs> ParseMcuArgs(const std::vector<std::string>& args, const 
 std::optional<fs::RootLock> TakeRoot(const std::string& root, std::string* why) {
   fs::RootLockHolder holder;
   auto lock = fs::RootLock::Acquire(root, "funsetup", fs::RootLockRequest{}, &holder, why);
-  // "funsetup is running on ROOT (pid N)"; another funsetup-ctl's write is "already running on ...".
-  if (!lock && holder.program == "funsetup") *why += "; the dialog owns the MCU conversation";
+  if (!lock && holder.program == "funsetup" && holder.pid > 0) {
+    std::string shown = root;
+    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    *why = "funsetup is running on " + shown + " (pid " + std::to_string(holder.pid) +
+           "); the dialog owns the MCU conversation";
+  }
   return lock;
 }
 
@@ -207,8 +211,8 @@ std::string MonitorHelp() {
          "  MSG_MCUSET item=fm_sens value=12 from :1.7 to :1.3 send hwnd=65536\n"
          "  MSG_SETUP_STARTED wparam=3 lparam=6666 from :1.9 broadcast\n"
          "(send, post: SendMessage and PostMessage to one process; broadcast: a posted HWND_BROADCAST).\n"
-         "It becomes the bus's monitor (the daemon's own user or root may), else it eavesdrops where\n"
-         "the bus's policy allows; --eavesdrop or --become-monitor takes only that way.\n"
+         "It becomes the bus's monitor, else it adds an eavesdropping match; --become-monitor or\n"
+         "--eavesdrop takes only that way. dbus-daemon grants either to its own user and root only.\n"
          "  --json   one JSON object a line: message, number, wparam, lparam, item, query, from, to,\n"
          "           hwnd, via\n"
          "Exit status: 0 stopped by SIGINT or SIGTERM, or the reader of its output went away; 1 no bus,\n"

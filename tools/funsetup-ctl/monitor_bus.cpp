@@ -161,8 +161,14 @@ bool FollowBus(FollowMode mode, const std::function<bool(const BusMessage&)>& on
     else if (r < 0) return false;
   }
   if (!bus) {
+    const std::string monitorWhy = *why;
     bus = Open(address, false, why);
-    if (!bus || !AddEavesdrop(bus.get(), why)) return false;
+    if (!bus) return false;
+    if (!AddEavesdrop(bus.get(), why)) {
+      // dbus-daemon (1.10 and later) grants both to its own user and root only, whatever its policy says.
+      if (mode == FollowMode::Auto) *why = monitorWhy + "; " + *why + " (only the daemon's user and root may follow it)";
+      return false;
+    }
   }
   for (;;) {
     sd_bus_message* m = nullptr;

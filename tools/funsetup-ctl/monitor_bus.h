@@ -9,9 +9,11 @@
 
 namespace ctl {
 
+// dbus-daemon 1.10 and later grant either way to its own user and root only; older ones let the
+// policy decide eavesdropping.
 enum class FollowMode {
-  Monitor,    // org.freedesktop.DBus.Monitoring.BecomeMonitor: the daemon's own user (or root) only
-  Eavesdrop,  // an eavesdropping match, where the bus's policy allows it (ours does)
+  Monitor,    // org.freedesktop.DBus.Monitoring.BecomeMonitor
+  Eavesdrop,  // an eavesdropping match
   Auto,       // Monitor, else Eavesdrop when the daemon refuses it
 };
 

@@ -1,11 +1,17 @@
 // funsetup-ctl monitor on a private bus, watching the real dialog start beside the real stand-in.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,14 +96,58 @@ class MonitorCommand : public ::testing::Test {
     std::string error;
     m_daemon = bustest::PrivateBus::Start(&error);
     ASSERT_TRUE(m_daemon) << error;
+    m_address = m_daemon->Address();
     std::filesystem::create_directories(Root());
+  }
+  void TearDown() override {
+    if (m_unitDaemon > 0) {
+      kill(m_unitDaemon, SIGTERM);
+      waitpid(m_unitDaemon, nullptr, 0);
+    }
+  }
+
+  // A daemon with the unit's policy file, its user set to this test's, its socket open to others.
+  bool StartUnitBus() {
+    chmod(m_temp.str().c_str(), 0755);
+    std::ifstream in(FUNSETUP_BUS_POLICY);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string conf = text.str();
+    for (auto [from, to] : {std::pair<std::string, std::string>{"user=\"funsetup\"", "user=\"root\""},
+                            {"unix:path=/run/funsetup/bus", "unix:path=" + m_temp.str() + "/unit-bus"}}) {
+      const size_t at = conf.find(from);
+      if (at == std::string::npos) return false;
+      conf.replace(at, from.size(), to);
+    }
+    const std::string confPath = m_temp.str() + "/unit-bus.conf";
+    std::ofstream(confPath) << conf;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    m_unitDaemon = fork();
+    if (m_unitDaemon == 0) {
+      dup2(fds[1], 3);
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, 2);
+      execlp("dbus-daemon", "dbus-daemon", ("--config-file=" + confPath).c_str(), "--nofork", "--nopidfile",
+             "--print-address=3", nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    char buf[512];
+    pollfd p{fds[0], POLLIN, 0};
+    const ssize_t n = poll(&p, 1, 5000) > 0 ? read(fds[0], buf, sizeof buf - 1) : 0;
+    close(fds[0]);
+    if (n <= 0) return false;
+    m_address.assign(buf, static_cast<size_t>(n));
+    m_address.erase(m_address.find_last_not_of('\n') + 1);
+    return true;
   }
 
   std::string Root() const { return m_temp.str() + "/device"; }
   std::string Log() const { return m_temp.str() + "/mcu.log"; }
 
   std::unique_ptr<bustest::Child> Start(const std::vector<std::string>& argv) {
-    return bustest::Child::Start(argv, m_daemon->Address());
+    return bustest::Child::Start(argv, m_address);
   }
 
   // The stand-in, once its window is up; its unique name from its log.
@@ -125,6 +175,8 @@ class MonitorCommand : public ::testing::Test {
 
   TempDir m_temp{"ctl-monitor"};
   std::unique_ptr<bustest::PrivateBus> m_daemon;
+  std::string m_address;  // the bus the programs start on
+  pid_t m_unitDaemon = -1;
   std::unique_ptr<bustest::Child> m_mcu;
 };
 
@@ -205,6 +257,26 @@ TEST_F(MonitorCommand, EndsQuietlyWhenItsReaderGoes) {
     status = pipeline->ReadLine(200);
   }
   EXPECT_EQ(status, "status 0");
+}
+
+// On the unit's bus the daemon lets only its own user and root follow the traffic, as a monitor or
+// by eavesdropping, whatever the policy file allows. Another user gets one line saying so and 1,
+// never a monitor that silently shows nothing.
+TEST_F(MonitorCommand, AnotherUserOnTheUnitsBusIsToldItMayNotFollow) {
+  if (geteuid() != 0) GTEST_SKIP() << "running the monitor as nobody needs root";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run the monitor as nobody";
+  ASSERT_TRUE(StartUnitBus()) << "dbus-daemon did not start with " << FUNSETUP_BUS_POLICY;
+  ASSERT_FALSE(StartMcu().empty());
+  auto monitor = Start({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", "/usr/bin/setpriv", "--reuid=65534",
+                        "--regid=65534", "--clear-groups", FUNSETUP_CTL_BIN, "monitor"});
+  const std::string line = monitor->ReadLine(5000);
+  EXPECT_EQ(line.rfind("funsetup-ctl: monitor: the bus refused to take us as a monitor: ", 0), 0u) << line;
+  EXPECT_NE(line.find("; the bus refused an eavesdropping match: "), std::string::npos) << line;
+  EXPECT_EQ(monitor->Wait(5000), 1);
+
+  // The unit's own user follows it.
+  auto own = Start(Quiet({FUNSETUP_CTL_BIN, "monitor"}));
+  EXPECT_TRUE(WaitFollowing(*own));
 }
 
 TEST_F(MonitorCommand, NoBusIsOneLineAndStatusOne) {
