@@ -39,8 +39,10 @@ std::vector<std::string> Quiet(std::vector<std::string> argv) {
 
 const char* const kItems[] = {"tuner", "encoder", "fm_sens", "am_sens", "rear", "control_vol"};
 const int kInitialValues[] = {0, 0, 10, 10, 0, 1};  // the stand-in's, on a fresh root
-// The stand-in's one window is the first window of its process.
+// Local handles start at 0x00010000: the stand-in's one window, and the dialog's own window,
+// which the dialog makes before any of its controls.
 const std::string kMcuHwnd = "65536";
+const std::string kDialogHwnd = "65536";
 
 struct Who {
   std::string dialog, mcu;
@@ -71,7 +73,7 @@ Expected ExpectedText(const Who& w) {
                                  "post", kMcuHwnd));
     e.answers.push_back(TextLine("MSG_MCUSETRETURN",
                                  std::string("item=") + kItems[i] + " value=" + std::to_string(kInitialValues[i]),
-                                 w.mcu, w.dialog, "post", "65536"));
+                                 w.mcu, w.dialog, "post", kDialogHwnd));
   }
   e.started = TextLine("MSG_SETUP_STARTED", "wparam=3 lparam=6666", w.dialog, w.mcu, "send", "broadcast");
   return e;
@@ -84,7 +86,7 @@ Expected ExpectedJson(const Who& w) {
     e.queries.push_back(
         JsonLine("MSG_MCUSET", 0x9780, i, 255, item + ",\"query\":true", w.dialog, w.mcu, kMcuHwnd, "post"));
     e.answers.push_back(
-        JsonLine("MSG_MCUSETRETURN", 0x9781, i, kInitialValues[i], item, w.mcu, w.dialog, "65536", "post"));
+        JsonLine("MSG_MCUSETRETURN", 0x9781, i, kInitialValues[i], item, w.mcu, w.dialog, kDialogHwnd, "post"));
   }
   e.started = JsonLine("MSG_SETUP_STARTED", 0x9775, 3, 6666, "", w.dialog, w.mcu, "65535", "send");
   return e;
