@@ -24,9 +24,12 @@ for link in "$work"/unit/usr/bin/*; do
   out=$("$link" --version) || fail "$name --version exited with $?"
   [ "$out" = "$name $version" ] || fail "$name --version said '$out', not '$name $version'"
 done
-for program in funsetup mcu-transfer; do
+for program in funsetup mcu-transfer funsetup-ctl; do
   [ -x "$work/unit/usr/bin/$program" ] || fail "no bin/$program"
 done
+[ ! -e "$work/unit/usr/bin/funsetup-areacode" ] || fail "the keypad's helper is linked into bin/"
+helper=$("$private/funsetup-areacode" --version) || fail "funsetup-areacode --version exited with $?"
+[ "$helper" = "funsetup-areacode $version" ] || fail "funsetup-areacode --version said '$helper'"
 
 # No display, no bus: the dialog writes its first screen and says where its libraries come from.
 env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_STATE_HOME="$work/state" \

@@ -107,7 +107,11 @@ TEST_F(AreaCodeTest, NeverWritesThroughALink) {
   fs::path target = outside.path() / "target";
   std::ofstream(target) << "untouched";
 
-  // A linked folder below the root is refused.
+  // A linked folder below the root is refused, at either level.
+  fs::create_directory_symlink(outside.path(), m_root.path() / "NandFlash");
+  EXPECT_EQ(SetAreaCode("A1", 2), 0);
+  EXPECT_FALSE(fs::exists(outside.path() / "AreaCode"));
+  fs::remove(m_root.path() / "NandFlash");
   fs::create_directories(m_root.path() / "NandFlash");
   fs::create_directory_symlink(outside.path(), Folder());
   EXPECT_EQ(SetAreaCode("A1", 2), 0);
