@@ -145,9 +145,11 @@ int RunMcu(const BusCommandContext& context, const std::vector<std::string>& arg
       return Fail(command, why, 1);
     }
     answered.emplace_back(r.item, *value);
-    if (!parsed->json) PrintLine(std::string(McuItemName(r.item)) + " " + std::to_string(*value));
+    if (!parsed->json && !PrintLine(std::string(McuItemName(r.item)) + " " + std::to_string(*value)))
+      return Fail(command, std::string("cannot write the output (") + std::strerror(errno) + ")", 1);
   }
-  if (parsed->json) PrintLine(ValuesJson(answered));
+  if (parsed->json && !PrintLine(ValuesJson(answered)))
+    return Fail(command, std::string("cannot write the output (") + std::strerror(errno) + ")", 1);
   return 0;
 }
 
