@@ -86,6 +86,11 @@ class WaylandEndToEnd : public ::testing::Test {
   void StartProgram(std::vector<std::string> args) {
     ScopedEnv wayland("WAYLAND_DISPLAY", m_weston.socket());
     ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+    // In a sanitizer build: the GL driver behind SDL's Wayland window is unloaded before the exit's
+    // leak check, so what it and SDL keep cannot be named in a suppression. Memory errors are still
+    // caught here; the program's own leaks are checked on X by the display tests.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
     args.insert(args.begin(), {"--video", "wayland"});
     ASSERT_TRUE(m_run.Start(args));
   }
@@ -186,7 +191,7 @@ TEST_F(WaylandEndToEnd, PointerTicksUsbAppliesAndExits) {
   std::optional<int> status = WaitForExit(m_run, std::chrono::seconds(10));
   ASSERT_TRUE(status.has_value()) << "still running 10 s after Exit";
   ASSERT_TRUE(WIFEXITED(*status)) << *status;
-  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << m_run.Stderr();
 }
 
 // The compositor going away ends the program instead of leaving it spinning on a dead socket.
