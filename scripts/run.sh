@@ -16,7 +16,7 @@ else
   build=build/app
   echo "run: building in $build" >&2
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target funsetup mcu-transfer AreaCode >&2
+  cmake --build "$build" -j"$(nproc)" --target funsetup funsetup-areacode funsetup-ctl mcu-transfer AreaCode >&2
   bin=$build/bin
 fi
 
