@@ -8,23 +8,6 @@
 
 namespace mcu {
 
-bool Accepts(UINT item, LPARAM value) {
-  if (item >= static_cast<UINT>(kItemCount)) return false;
-  const ItemInfo& info = kItems[item];
-  return value >= info.min && value <= info.max && (value & ~info.mask) == 0;
-}
-
-std::string AcceptedRange(UINT item) {
-  if (item >= static_cast<UINT>(kItemCount)) return "nothing";
-  const ItemInfo& info = kItems[item];
-  if (info.mask != kAnyBits) {
-    char bits[32];
-    std::snprintf(bits, sizeof bits, "bits 0x%lx", static_cast<unsigned long>(info.mask));
-    return bits;
-  }
-  return std::to_string(info.min) + " to " + std::to_string(info.max);
-}
-
 McuValues::McuValues(std::u16string devicePath, fs::IFileOps& files) : m_path(std::move(devicePath)), m_files(files) {
   for (int i = 0; i < kItemCount; ++i) m_values[i] = kItems[i].initial;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <string>
 
 #include "mcu/mcu_protocol.h"
@@ -76,8 +77,23 @@ class McuValues {
   int m_writes = 0;
 };
 
+// Inline, so that a program that speaks to the MCU (funsetup-ctl) checks with the very same rule.
+inline bool Accepts(UINT item, LPARAM value) {
+  if (item >= static_cast<UINT>(kItemCount)) return false;
+  const ItemInfo& info = kItems[item];
+  return value >= info.min && value <= info.max && (value & ~info.mask) == 0;
+}
+
 // "0 to 3", "bits 0x4f", ...: what the item accepts, for a refusal's log line.
-std::string AcceptedRange(UINT item);
-bool Accepts(UINT item, LPARAM value);
+inline std::string AcceptedRange(UINT item) {
+  if (item >= static_cast<UINT>(kItemCount)) return "nothing";
+  const ItemInfo& info = kItems[item];
+  if (info.mask != kAnyBits) {
+    char bits[32];
+    std::snprintf(bits, sizeof bits, "bits 0x%lx", static_cast<unsigned long>(info.mask));
+    return bits;
+  }
+  return std::to_string(info.min) + " to " + std::to_string(info.max);
+}
 
 }  // namespace mcu

@@ -40,22 +40,9 @@ std::string McuItemNames() {
   return out;
 }
 
-// The stand-in's own rule (mcu::Accepts), read from its table; the stand-in lives in another program.
-bool McuAccepts(UINT item, LPARAM value) {
-  if (item >= static_cast<UINT>(mcu::kItemCount)) return false;
-  const mcu::ItemInfo& info = mcu::kItems[item];
-  return value >= info.min && value <= info.max && (value & ~info.mask) == 0;
-}
+bool McuAccepts(UINT item, LPARAM value) { return mcu::Accepts(item, value); }
 
-std::string McuAcceptedRange(UINT item) {
-  const mcu::ItemInfo& info = mcu::kItems[item];
-  if (info.mask != mcu::kAnyBits) {
-    char bits[32];
-    std::snprintf(bits, sizeof bits, "bits 0x%lx", static_cast<unsigned long>(info.mask));
-    return bits;
-  }
-  return std::to_string(info.min) + " to " + std::to_string(info.max);
-}
+std::string McuAcceptedRange(UINT item) { return mcu::AcceptedRange(item); }
 
 std::optional<std::vector<McuRequest>> ParseMcuGets(const std::vector<std::string>& words, std::string* error) {
   std::vector<McuRequest> out;
