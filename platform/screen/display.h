@@ -8,8 +8,8 @@
 
 namespace screen {
 
-// Opens the window, sets the screen size and hooks into the message loop. False and a reason
-// when no X11 display can be reached; then nothing is left open.
+// Opens the window on the first video back end that starts, sets the screen size and hooks into
+// the message loop. False and a one-line reason when none can; then nothing is left open.
 bool OpenDisplay(const ScreenOptions& options, std::string* why);
 void CloseDisplay();
 bool DisplayIsOpen();

@@ -1,8 +1,10 @@
 // Which video back ends the screen tries: the option, else SDL_VIDEODRIVER, else SDL's own order.
 #include "platform/screen/video_backend.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <optional>
 #include <ostream>
@@ -58,5 +60,33 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EnvNotOurs", "", "dummy", {}, "SDL_VIDEODRIVER=dummy is not one of x11|wayland|kmsdrm"},
         Case{"OptionNotOurs", "directfb", "x11", {}, "directfb"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// On KMS/DRM the loop waits on input devices opened again for the purpose: what waits there is read
+// away, or the loop would find them ready for ever; a device gone stops being waited on.
+TEST(WakeFds, OwnedFdsAreDrainedAndReportedGoneOthersAreLeftAlone) {
+  int owned[2], sdls[2];
+  ASSERT_EQ(pipe2(owned, O_NONBLOCK), 0);
+  ASSERT_EQ(pipe2(sdls, O_NONBLOCK), 0);
+  screen::WakeFds wake;
+  wake.fds = {sdls[0], owned[0]};
+  wake.owned = {owned[0]};
+  std::string events(10000, 'e');  // more than one read's worth
+  ASSERT_EQ(write(owned[1], events.data(), events.size()), static_cast<ssize_t>(events.size()));
+  ASSERT_EQ(write(sdls[1], "x", 1), 1);
+
+  EXPECT_TRUE(screen::DrainOwnedFd(wake, owned[0]));
+  char c;
+  EXPECT_EQ(read(owned[0], &c, 1), -1) << "left unread";
+  EXPECT_TRUE(screen::DrainOwnedFd(wake, sdls[0]));
+  EXPECT_EQ(read(sdls[0], &c, 1), 1) << "SDL's own connection was read from";
+
+  close(owned[1]);
+  EXPECT_FALSE(screen::DrainOwnedFd(wake, owned[0]));
+  close(sdls[0]);
+  close(sdls[1]);
+  screen::CloseWakeFds(&wake);
+  EXPECT_TRUE(wake.fds.empty());
+  EXPECT_EQ(fcntl(owned[0], F_GETFD), -1) << "an owned fd stayed open";
+}
 
 }  // namespace
