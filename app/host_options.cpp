@@ -1,5 +1,7 @@
 #include "app/host_options.h"
 
+#include "platform/fs/default_root.h"
+
 #include <cstdlib>
 #include <optional>
 
@@ -31,12 +33,7 @@ bool ParseSize(const std::string& s, int* w, int* h) {
 
 }  // namespace
 
-std::string DefaultDeviceRoot() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && state[0] == '/') return std::string(state) + "/funsetup/device";
-  const char* home = std::getenv("HOME");
-  return std::string(home && home[0] == '/' ? home : "/tmp") + "/.local/state/funsetup/device";
-}
+std::string DefaultDeviceRoot() { return fs::DefaultDeviceRoot(); }
 
 std::optional<HostOptions> ParseHostOptions(int argc, const char* const* argv, std::string* error) {
   HostOptions o;
@@ -64,6 +61,8 @@ std::optional<HostOptions> ParseHostOptions(int argc, const char* const* argv, s
     std::string v;
     if (arg == "--help" || arg == "-h") {
       o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
     } else if (arg == "--headless") {
       o.headless = true;
     } else if (arg == "--fullscreen") {
@@ -123,6 +122,7 @@ std::string HostOptionsHelp(const char* program) {
          "  --lib-dir DIR        folder of AreaCode.dll (default: the program's folder)\n"
          "  --bus-timeout-ms N   give up on an unanswered message after N ms (default " +
          std::to_string(bus::kDefaultSendTimeoutMs) + ")\n"
-         "  --help               this text\n\n"
+         "  --help               this text\n"
+         "  --version            the program's version\n\n"
          "SIGINT, SIGTERM and SIGHUP end the dialog like Exit: nothing is saved.\n";
 }

@@ -18,6 +18,7 @@ struct HostOptions {
   std::string libDir;      // where AreaCode.dll is looked for; empty: the program's folder
   int busTimeoutMs = bus::kDefaultSendTimeoutMs;
   bool help = false;
+  bool version = false;
 };
 
 // nullopt and a one-line reason in *error for a bad command line.

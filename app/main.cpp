@@ -18,6 +18,7 @@
 #include "platform/bus/bus.h"
 #include "platform/bus/trust.h"
 #include "platform/dll/dll.h"
+#include "platform/fs/default_root.h"
 #include "platform/fs/device_path.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/root_lock.h"
@@ -33,7 +34,7 @@ namespace {
 // Where the first screen goes when there is no display: the program's state
 // folder, beside the default device root, never a folder the root is in.
 std::string FallbackScreenshotPath() {
-  const std::filesystem::path stateFolder = std::filesystem::path(DefaultDeviceRoot()).parent_path();
+  const std::filesystem::path stateFolder = fs::StateFolder();
   std::error_code ec;
   std::filesystem::create_directories(stateFolder, ec);
   return (stateFolder / "first-screen.png").string();
@@ -87,6 +88,10 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::fputs(HostOptionsHelp("funsetup").c_str(), stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::printf("funsetup %s\n", kProgramVersion);
     return 0;
   }
   // Absolute, so the peers and the library see the same folder whatever their working directory.

@@ -193,6 +193,29 @@ TEST_F(HeadlessRun, UnusableRootSaysWhyAndExitsWithOne) {
   }
 }
 
+// Every program of ours answers --version with the one project version and --help on stdout.
+TEST(EveryProgram, AnswersVersionAndHelp) {
+  const char* programs[] = {FUNSETUP_BIN, MCU_TRANSFER_BIN, FUNSETUP_CTL_BIN, AREACODE_HELPER_BIN, RENDER_DOCS_BIN};
+  for (const char* path : programs) {
+    const std::string name = std::filesystem::path(path).filename();
+    SCOPED_TRACE(name);
+    for (const char* option : {"--version", "--help"}) {
+      std::string out;
+      FILE* p = popen((std::string(path) + " " + option + " 2>/dev/null").c_str(), "r");
+      ASSERT_NE(p, nullptr);
+      char buf[512];
+      while (fgets(buf, sizeof buf, p)) out += buf;
+      const int status = pclose(p);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option;
+      if (std::string(option) == "--version") {
+        EXPECT_EQ(out, name + " " + PROJECT_VERSION + "\n");
+      } else {
+        EXPECT_GT(out.size(), 40u) << option;
+      }
+    }
+  }
+}
+
 std::string ReadText(const std::string& path) {
   std::ifstream f(path);
   return {std::istreambuf_iterator<char>(f), {}};

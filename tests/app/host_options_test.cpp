@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HostOptions, HelpNamesEveryOption) {
   std::string help = HostOptionsHelp("funsetup");
   for (const char* opt : {"--root", "--screen", "--fullscreen", "--headless", "--screenshot", "--video", "--lib-dir",
-                          "--bus-timeout-ms", "--help"})
+                          "--bus-timeout-ms", "--help", "--version"})
     EXPECT_NE(help.find(opt), std::string::npos) << opt;
 }
 

@@ -12,13 +12,21 @@
 #include "platform/screen/screen.h"
 #include "platform/win/win.h"
 #include "res/control_ids.h"
+#include "platform/base/version.h"
 #include "res/resources.h"
 #include "setupdlg/fun_setup_dlg.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::string(argv[1]) == "--help") {
-    std::fprintf(stderr, "usage: render-docs OUTDIR\nWrites OUTDIR/setup-page.png and OUTDIR/keypad.png.\n");
-    return argc == 2 ? 0 : 2;
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && first == "--version") {
+    std::printf("render-docs %s\n", kProgramVersion);
+    return 0;
+  }
+  if (argc != 2 || first == "--help" || first.starts_with("-")) {
+    const bool asked = argc == 2 && first == "--help";
+    std::fprintf(asked ? stdout : stderr,
+                 "usage: render-docs OUTDIR | --help | --version\nWrites OUTDIR/setup-page.png and OUTDIR/keypad.png.\n");
+    return asked ? 0 : 2;
   }
   std::string out = argv[1];
   char tmpl[] = "/tmp/render-docs-XXXXXX";
