@@ -59,10 +59,18 @@ void StartScreen(const HostOptions& o) {
     }
     PostQuitMessage(g_exitCode);
   };
+  so.appName = "funsetup";
+  so.onWarning = [](const std::string& line) { std::fprintf(stderr, "funsetup: %s\n", line.c_str()); };
   std::string why;
   if (screen::Open(so, &why)) return;
   if (o.headless || !o.screenshot.empty()) {
     std::fprintf(stderr, "funsetup: %s\n", why.c_str());
+    g_exitCode = 1;
+    return;
+  }
+  // A display that was asked for and is not there is a failure, not a reason to fall back.
+  if (const std::string unreachable = screen::UnreachableDisplays(); !unreachable.empty()) {
+    std::fprintf(stderr, "funsetup: %s (%s)\n", unreachable.c_str(), why.c_str());
     g_exitCode = 1;
     return;
   }

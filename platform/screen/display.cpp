@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/base/utf.h"
@@ -165,6 +166,12 @@ bool OpenDisplay(const ScreenOptions& options, std::string* why) {
 
   // Ctrl-C should end the process as usual, not become a window-close event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The names SDL would otherwise give the window system and the screensaver ("My SDL
+  // application", "Playing a game").
+  if (!options.appName.empty()) {
+    SDL_SetHint(SDL_HINT_APP_NAME, options.appName.c_str());
+    SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, (options.appName + ": factory settings shown").c_str());
+  }
   if (!StartAnyBackend(options.video, &d->m_backend, why)) return false;
   const BackendTraits& traits = TraitsOf(d->m_backend);
   Uint32 flags = SDL_WINDOW_SHOWN;
@@ -180,6 +187,16 @@ bool OpenDisplay(const ScreenOptions& options, std::string* why) {
     y = bounds.y;
     // Where windows cannot be placed, the compositor is asked for full screen instead.
     flags |= traits.placesWindows ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  }
+  SDL_Rect usable;
+  if (!options.fullscreen && SDL_GetDisplayBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+      (d->m_width > usable.w || d->m_height > usable.h)) {
+    const std::string asked = std::to_string(d->m_width) + "x" + std::to_string(d->m_height);
+    d->m_width = std::min(d->m_width, usable.w);
+    d->m_height = std::min(d->m_height, usable.h);
+    if (options.onWarning)
+      options.onWarning("screen " + asked + " is larger than the display; using " + std::to_string(d->m_width) + "x" +
+                        std::to_string(d->m_height));
   }
   d->m_window = SDL_CreateWindow("", x, y, d->m_width, d->m_height, flags);
   if (!d->m_window)

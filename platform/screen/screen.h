@@ -14,6 +14,9 @@ struct ScreenOptions {
   std::string screenshotPath;     // set: no display; the first frame goes to this PNG, then the loop ends
   int iconResource = 0;           // the program's icon group, for a front window that has none; 0: none
   std::string video;              // x11, wayland or kmsdrm; empty: SDL_VIDEODRIVER, else as SDL chooses
+  std::string appName;             // what the window system and the screensaver are told
+  // One line for the user, such as a size that had to be cut to the display's.
+  std::function<void(const std::string&)> onWarning;
   // Observers, mainly for measurements and tests.
   std::function<void()> onFramePresented;
   // After the screenshot; when empty the screen posts WM_QUIT with exit code 0 (written) or 1.
@@ -24,6 +27,9 @@ struct ScreenOptions {
 // the message loop: the display connection becomes a wait source, painting runs in the idle hook
 // and only after a change. False and a one-line reason when no display can be reached.
 bool Open(const ScreenOptions& options, std::string* why = nullptr);
+// The displays the environment names (DISPLAY, WAYLAND_DISPLAY) that cannot be connected to,
+// "DISPLAY=:7 cannot be reached"; empty when each named one answers or none is named.
+std::string UnreachableDisplays();
 void Close();
 bool IsOpen();
 

@@ -4,10 +4,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <X11/Xlib.h>
 #include <wayland-client-core.h>
 #include <wayland-client-protocol.h>
 
 #include <cctype>
+#include <cstdarg>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +74,26 @@ bool WaylandCanStart(std::string* why) {
   return true;
 }
 
+// libwayland writes its own complaints (a missing XDG_RUNTIME_DIR, ...) to stderr; the reason
+// a back end failed is said once, in the program's own line.
+void QuietWaylandLog(const char*, va_list) {}
+
 }  // namespace
+
+std::string UnreachableDisplays() {
+  wl_log_set_handler_client(QuietWaylandLog);
+  std::string out;
+  auto add = [&out](const std::string& what) { out += (out.empty() ? "" : "; ") + what + " cannot be reached"; };
+  if (const char* x = std::getenv("DISPLAY"); x && *x) {
+    if (::Display* d = XOpenDisplay(nullptr)) XCloseDisplay(d);
+    else add(std::string("DISPLAY=") + x);
+  }
+  if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) {
+    if (wl_display* d = wl_display_connect(nullptr)) wl_display_disconnect(d);
+    else add(std::string("WAYLAND_DISPLAY=") + w);
+  }
+  return out;
+}
 
 const BackendTraits& TraitsOf(Backend backend) {
   for (const BackendTraits& t : kBackends)
@@ -117,6 +138,7 @@ std::vector<Backend> BackendsToTry(const std::string& requested, std::string* wh
 }
 
 bool StartVideo(Backend backend, std::string* why) {
+  wl_log_set_handler_client(QuietWaylandLog);
   const BackendTraits& traits = TraitsOf(backend);
   if (backend == Backend::kWayland && SdlNeedsSeat() && !WaylandCanStart(why)) return false;
   // Over SDL_VIDEODRIVER too: the request was already read from it, or the option overrules it.

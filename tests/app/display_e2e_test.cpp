@@ -142,6 +142,19 @@ TEST_F(DisplayEndToEnd, PointerTicksUsbAndApplyWritesItAndShowsSuccess) {
 namespace {
 
 // "退出" ends the modal run, and with it the process: the application starts no loop of its own.
+// A size larger than the display is cut to it, with one line saying so.
+TEST_F(DisplayEndToEnd, ASizeLargerThanTheDisplayIsClampedWithOneWarning) {
+  ASSERT_TRUE(m_run.Start({"--screen", "1920x1080"}, m_server.display()));
+  Geometry g = FindWindow(std::chrono::seconds(15));
+  ASSERT_GT(g.width, 0) << "no window titled FunSetup";
+  EXPECT_EQ(g.width, 1024);
+  EXPECT_EQ(g.height, 768);
+  const std::string line = "funsetup: screen 1920x1080 is larger than the display; using 1024x768\n";
+  const std::string err = m_run.Stderr();
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_EQ(err.find(line), err.rfind(line));
+}
+
 TEST_F(DisplayEndToEnd, ExitButtonEndsTheProgramWithStatusZeroAndWritesNothing) {
   StartProgram();
   Geometry g = FindWindow(std::chrono::seconds(15));

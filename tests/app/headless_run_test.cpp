@@ -18,6 +18,7 @@
 
 #include "platform/fs/root_lock.h"
 #include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/settings_record.h"
 
 namespace {
@@ -213,6 +214,40 @@ TEST(EveryProgram, AnswersVersionAndHelp) {
         EXPECT_GT(out.size(), 40u) << option;
       }
     }
+  }
+}
+
+// Without a display the first screen goes to a PNG and the run ends with 0, but only when no
+// display was asked for: one named in the environment and not there is a failure that says which.
+// Nothing of libwayland's own complaints (a missing XDG_RUNTIME_DIR) reaches stderr.
+struct DisplayCase {
+  const char* name;
+  const char* env;  // put before the program by env(1), after every display variable is unset
+  int status;
+  const char* said;
+};
+const DisplayCase kDisplayCases[] = {
+    {"NoneAskedFor", "", 0, "funsetup: no display ("},
+    {"UnreachableX", "DISPLAY=:77", 1, "funsetup: DISPLAY=:77 cannot be reached ("},
+    {"UnreachableWayland", "WAYLAND_DISPLAY=funsetup-none", 1, "funsetup: WAYLAND_DISPLAY=funsetup-none cannot be reached ("},
+};
+
+TEST(NoDisplay, FallsBackOnlyWhenNoneWasAskedFor) {
+  for (const DisplayCase& c : kDisplayCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("no-display");
+    const std::string err = dir.str() + "/stderr";
+    const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS ") +
+                            "XDG_STATE_HOME=" + dir.str() + "/state " + c.env + " " + FUNSETUP_BIN + " --root " +
+                            dir.str() + "/device 2>" + err;
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    std::ifstream in(err);
+    const std::string said((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(said.find("XDG_RUNTIME_DIR"), std::string::npos) << said;
+    EXPECT_EQ(std::filesystem::exists(dir.str() + "/state/funsetup/first-screen.png"), c.status == 0);
   }
 }
 
