@@ -67,6 +67,8 @@ std::optional<HostOptions> ParseHostOptions(int argc, const char* const* argv, s
       o.headless = true;
     } else if (arg == "--fullscreen") {
       o.fullscreen = true;
+    } else if (arg == "--keypad") {
+      o.keypad = true;
     } else if (arg == "--root") {
       if (!takeValue(&o.root)) return std::nullopt;
       if (o.root.empty()) {
@@ -120,6 +122,8 @@ std::string HostOptionsHelp(const char* program) {
          "                       where the screen is shown (default: as SDL chooses,\n"
          "                       or SDL_VIDEODRIVER)\n"
          "  --lib-dir DIR        folder of AreaCode.dll (default: the program's folder)\n"
+         "  --keypad             only the machine-number keypad, to set the number;\n"
+         "                       \"退出\" ends the program\n"
          "  --bus-timeout-ms N   give up on an unanswered message after N ms (default " +
          std::to_string(bus::kDefaultSendTimeoutMs) + ")\n"
          "  --help               this text\n"

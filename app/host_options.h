@@ -17,6 +17,7 @@ struct HostOptions {
   std::string video;       // x11, wayland or kmsdrm; empty: as SDL chooses
   std::string libDir;      // where AreaCode.dll is looked for; empty: the program's folder
   int busTimeoutMs = bus::kDefaultSendTimeoutMs;
+  bool keypad = false;     // only the machine-number keypad, without the setup dialog
   bool help = false;
   bool version = false;
 };

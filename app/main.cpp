@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/host_options.h"
@@ -128,11 +129,13 @@ int main(int argc, char** argv) {
   }
   // One dialog per device root, held for the whole run: a second one would take the MCU's replies.
   // funsetup-ctl takes the same lock for a write of a moment: wait that out, not another dialog.
+  // The keypad alone touches neither the settings nor the MCU, so it takes no lock.
   std::string lockWhy;
   const fs::RootLockRequest lockRequest{"funsetup", 5000,
                                         [](const fs::RootLockHolder& h) { return h.program != "funsetup"; }};
-  auto rootLock = fs::RootLock::Acquire(fs::DeviceRoot(), "funsetup", lockRequest, nullptr, &lockWhy);
-  if (!rootLock) {
+  std::optional<fs::RootLock> rootLock;
+  if (!options->keypad) rootLock = fs::RootLock::Acquire(fs::DeviceRoot(), "funsetup", lockRequest, nullptr, &lockWhy);
+  if (!rootLock && !options->keypad) {
     std::fprintf(stderr, "funsetup: %s\n", lockWhy.c_str());
     return 1;
   }
@@ -149,10 +152,11 @@ int main(int argc, char** argv) {
   // The MCU window counts only from the process holding the MCU's reserved name, while one does.
   bus::TrustTitleOnlyFrom(MCU_WINDOW_NAME, mcu::kMcuReservedBusName);
   // Without a bus the program still runs, with only its own windows.
-  bus::Connect();
+  if (!options->keypad) bus::Connect();
   StartScreen(*options);
   if (g_exitCode != 0) return g_exitCode;
 
+  theApp.m_bKeypadOnly = options->keypad;
   int rc = AfxWinMain();
 
   screen::Close();

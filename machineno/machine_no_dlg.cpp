@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "machineno/area_code_call.h"
+#include "machineno/machine_number_rules.h"
 #include "platform/afx/control_table.h"
 #include "platform/dll/dll.h"
 #include "platform/text/codepage.h"
@@ -117,7 +118,7 @@ BOOL CMachineNoDlg::OnInitDialog() {
 LRESULT CMachineNoDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND) {
     auto type = [this](char16_t c) {
-      if (m_strNumber.size() < kMaxLength) m_strNumber += c;
+      if (machineno::HasRoomForKey(m_strNumber)) m_strNumber += c;
       m_stcNumber.SetWindowText(m_strNumber);
     };
     // Whole-wParam match: only a click notification adds or removes a character.
@@ -138,19 +139,16 @@ LRESULT CMachineNoDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CMachineNoDlg::OnSetNumber() {
   CString text = m_stcNumber.GetWindowText();
-  int n = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::vector<char> bytes(static_cast<size_t>(n > 0 ? n : 1), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, bytes.data(), n, nullptr, nullptr);
   // The helper loads the library, looks up the export and, for a number, makes the call;
   // the dialog then tells the outcome in the order a call in this process would have.
-  machineno::AreaCodeOutcome outcome =
-      machineno::CallSetAreaCode(dll::LibraryFolder(), std::string_view(bytes.data(), n > 0 ? n - 1 : 0));
+  machineno::MachineNumberCall call = machineno::SetMachineNumber(dll::LibraryFolder(), text);
+  const machineno::AreaCodeOutcome& outcome = call.outcome;
   if (outcome.result == machineno::AreaCodeResult::kMissing) {
     m_stcStatus.SetWindowText(res::kTextFileMissing);
     return;
   }
   if (outcome.result == machineno::AreaCodeResult::kEmpty) return;
-  if (!text.empty()) NKDbgPrintfW(u"Length = %d\n", n);
+  if (!text.empty()) NKDbgPrintfW(u"Length = %d\n", call.bytes.size);
   if (!outcome.why.empty()) NKDbgPrintfW(u"%s", outcome.why.c_str());
   m_stcStatus.SetWindowText(machineno::AreaCodeResultText(outcome.result));
 }

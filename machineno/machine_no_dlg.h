@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "machineno/machine_number_rules.h"
 #include "platform/afx/afx.h"
 #include "res/control_ids.h"
 #include "res/resources.h"
@@ -11,7 +12,7 @@
 class CMachineNoDlg : public CDialog {
  public:
   enum { IDD = IDD_MACHINENO_DIALOG };
-  static constexpr size_t kMaxLength = 8;
+  static constexpr size_t kMaxLength = machineno::kMaxNumberLength;
 
   explicit CMachineNoDlg(CWnd* parent = nullptr);
   ~CMachineNoDlg() override;

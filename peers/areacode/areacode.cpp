@@ -40,6 +40,28 @@ AREACODE_EXPORT int SetAreaCode(const char*, int) {
   for (;;) pause();
 }
 
+#elif defined(AREACODE_VARIANT_RECORDS)
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+// A build that writes down what the caller handed over: the length on a line, then the bytes
+// up to and including the NUL (at most 64 looked at), into the file named by
+// AREACODE_RECORD_FILE. Nonzero once written, so the caller shows success.
+AREACODE_EXPORT int SetAreaCode(const char* text, int length) {
+  const char* path = std::getenv("AREACODE_RECORD_FILE");
+  if (!path || !*path || !text) return 0;
+  constexpr size_t kLook = 64;
+  const size_t n = strnlen(text, kLook);
+  std::string record = std::to_string(length) + "\n" + std::string(text, n < kLook ? n + 1 : n);
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return 0;
+  const bool written = std::fwrite(record.data(), 1, record.size(), f) == record.size();
+  return std::fclose(f) == 0 && written ? 1 : 0;
+}
+
 #else
 
 #include <unistd.h>

@@ -4,6 +4,7 @@
 
 #include "platform/fs/default_root.h"
 #include "tools/funsetup-ctl/bus_commands.h"
+#include "tools/funsetup-ctl/machine_number_command.h"
 #include "tools/funsetup-ctl/setting_names.h"
 
 namespace ctl {
@@ -64,6 +65,19 @@ constexpr CommandInfo kCommands[] = {
      "those). Exits 0 when the same, 1 when different, 2 when either side cannot be read or\n"
      "would not load, or on bad usage.\n",
      RunDiff},
+    {"machine-number", "machine-number set VALUE", "hand a machine number to AreaCode.dll, as the keypad does",
+     "VALUE is what the keypad could type: 1 to 8 characters of 0-9 and A-Z; anything else\n"
+     "is refused (2) and nothing is loaded or called. Then, as the keypad's \"设置编号\": loads\n"
+     "AreaCode.dll from --lib-dir DIR (default: the tool's own folder) in a helper process,\n"
+     "calls its SetAreaCode with the number and its length, and prints the keypad's text\n"
+     "(--json: {\"result\":WORD,\"text\":TEXT}):\n"
+     "  set       exit 0  设置机器编码成功!\n"
+     "  failed    exit 1  设置机器编码失败!  (SetAreaCode failed, or the library crashed or hung)\n"
+     "  missing   exit 1  文件缺失,设置失败!  (no library, or one that is refused)\n"
+     "  noexport  exit 1  NULL!  (the library has no SetAreaCode)\n"
+     "The library keeps the number under the device root (--root). The settings are not\n"
+     "touched and no lock is taken.\n",
+     RunMachineNumber},
     {"mcu", "mcu get|set ...", "the MCU's own settings, over the window bus", nullptr, nullptr},
     {"monitor", "monitor", "watch the messages between the dialog and the MCU", nullptr, nullptr},
 };
@@ -99,12 +113,13 @@ std::string ProgramHelp() {
       "read and written as the funsetup dialog does.\n\nCommands:\n";
   for (const CommandInfo& c : kCommands) {
     std::string usage = c.usage;
-    out += "  " + usage + std::string(usage.size() < 22 ? 22 - usage.size() : 1, ' ') + c.summary + "\n";
+    out += "  " + usage + std::string(usage.size() < 26 ? 26 - usage.size() : 1, ' ') + c.summary + "\n";
   }
   out += "\nOptions (before the command or among its operands):\n"
          "  --root DIR     the device root (default: " + fs::DefaultDeviceRoot() + ")\n"
          "  --json         print one JSON object instead of text\n"
          "  --wait SECS    a write waits up to SECS for the dialog or another writer to let go\n"
+         "  --lib-dir DIR  machine-number: the folder of AreaCode.dll (default: the tool's own)\n"
          "  --yes          do not ask (defaults)\n"
          "  --help         this text; COMMAND --help for one command\n"
          "  --version      the program's version\n\n"

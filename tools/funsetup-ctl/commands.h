@@ -12,6 +12,7 @@ struct Options {
   bool json = false;
   bool yes = false;
   int waitSeconds = 0;
+  std::string libDir;  // machine-number: the folder of AreaCode.dll; empty: the tool's own
 };
 
 using Operands = std::vector<std::string>;

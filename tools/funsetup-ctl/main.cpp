@@ -70,6 +70,9 @@ std::optional<CommandLine> Parse(int argc, char** argv, std::string* why) {
     } else if (a == "--root") {
       if (!takeValue() || value.empty()) return *why = "--root needs a folder", std::nullopt;
       c.root = value;
+    } else if (a == "--lib-dir") {
+      if (!takeValue() || value.empty()) return *why = "--lib-dir needs a folder", std::nullopt;
+      c.options.libDir = value;
     } else if (a == "--wait") {
       char* end = nullptr;
       const long seconds = takeValue() ? std::strtol(value.c_str(), &end, 10) : -1;
