@@ -1,14 +1,28 @@
 #include "platform/screen/font_cache.h"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "platform/base/utf.h"
 #include "platform/win/win.h"
 
 namespace screen {
+
+// A font file read-only in memory: FreeType's reads become page look-ups, shared with the page cache.
+struct FontCache::MappedFile {
+  void* data = nullptr;
+  size_t size = 0;
+  ~MappedFile() {
+    if (data) munmap(data, size);
+  }
+};
 
 namespace {
 
@@ -77,6 +91,7 @@ FontCache::~FontCache() {
   for (auto& [key, font] : m_fonts)
     if (font) TTF_CloseFont(font);
   m_fonts.clear();
+  m_files.clear();  // after the fonts that read them
   if (m_config) FcConfigDestroy(m_config);
   if (m_ttfReady) TTF_Quit();
 }
@@ -94,10 +109,35 @@ const FontFace& FontCache::Resolve(const std::u16string& family) {
   return m_faces.emplace(family, face).first->second;
 }
 
+void FontCache::Prepare() {
+  if (const FontFace& face = Resolve(u"System"); !face.file.empty()) Map(face.file);
+}
+
+const FontCache::MappedFile* FontCache::Map(const std::string& file) {
+  auto it = m_files.find(file);
+  if (it != m_files.end()) return it->second.get();
+  std::unique_ptr<MappedFile> mapped;
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= INT_MAX) {
+    void* data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (data != MAP_FAILED) {
+      mapped = std::make_unique<MappedFile>();
+      mapped->data = data;
+      mapped->size = static_cast<size_t>(st.st_size);
+    }
+  }
+  if (fd >= 0) close(fd);
+  return m_files.emplace(file, std::move(mapped)).first->second.get();
+}
+
 TTF_Font* FontCache::Open(const FontFace& face, FontSize size) {
   if (!m_ttfReady || face.file.empty() || size.pixels <= 0) return nullptr;
+  const MappedFile* file = Map(face.file);
+  if (!file) return nullptr;
   // At SDL_ttf's 72 dpi a point is a pixel, so an em height is the point size itself.
-  TTF_Font* font = TTF_OpenFontIndex(face.file.c_str(), size.pixels, face.index);
+  TTF_Font* font = TTF_OpenFontIndexRW(SDL_RWFromConstMem(file->data, static_cast<int>(file->size)), 1,
+                                       size.pixels, face.index);
   if (!font || !size.cellHeight) return font;
   // A cell height: scale from the measured line height, then settle on the closest size.
   int guess = size.pixels * size.pixels / std::max(1, TTF_FontHeight(font));

@@ -1,9 +1,11 @@
-// Window fonts turned into TrueType faces: fontconfig picks the file, SDL_ttf opens it.
+// Window fonts turned into TrueType faces: fontconfig picks the file, SDL_ttf opens it from the
+// file mapped into memory once, so no later size or glyph reads the disk.
 #pragma once
 
 #include <SDL_ttf.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -44,13 +46,19 @@ class FontCache {
   // Null when the face cannot be opened.
   TTF_Font* Get(const std::u16string& family, FontSize size);
   TTF_Font* ForWindowFont(HFONT font);
+  // Resolves the default face and maps its file: the costs of a first paint, paid early.
+  void Prepare();
 
  private:
+  struct MappedFile;
   TTF_Font* Open(const FontFace& face, FontSize size);
+  // Null when the file cannot be mapped.
+  const MappedFile* Map(const std::string& file);
 
   bool m_ttfReady = false;
   _FcConfig* m_config = nullptr;
   std::map<std::u16string, FontFace> m_faces;
+  std::map<std::string, std::unique_ptr<MappedFile>> m_files;  // a failed one kept as null
   std::map<std::tuple<std::string, int, FontSize>, TTF_Font*> m_fonts;
 };
 

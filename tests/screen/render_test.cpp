@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "platform/screen/painter.h"
 #include "tests/screen/screen_fixture.h"
@@ -58,6 +60,35 @@ TEST_F(RenderTest, ChineseLabelDrawsRealGlyphs) {
   SetWindowTextW(label, u"\u0378\u0378\u0378\u0378");  // unassigned: the font's .notdef box
   Frame boxes = Render();
   EXPECT_FALSE(SameRegion(chinese.get(), boxes.get(), r));
+}
+
+// read() calls this process has made so far.
+long ReadCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long value = -1;
+  while (io >> key >> value)
+    if (key == "syscr:") return value;
+  return -1;
+}
+
+TEST_F(RenderTest, RepaintsReadNothingFromTheFontFile) {
+  HWND label = Add(WindowKind::Static, WS_VISIBLE | SS_CENTERIMAGE, u"中文测试", {20, 20, 300, 30});
+  HWND box = Add(WindowKind::CheckBox, WS_VISIBLE | BS_AUTOCHECKBOX, u"USB开启", {20, 60, 200, 30}, 101);
+  Frame first = Render();
+  long before = ReadCalls();
+  ASSERT_GE(before, 0) << "no /proc/self/io";
+  const long ownReads = ReadCalls() - before;  // reading the count is a read too
+  before += ownReads;
+  // Glyphs never drawn before, and a size never opened before, of the same face.
+  SetWindowTextW(label, u"收音高频头类型选择");
+  SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+  HFONT larger = CreateFontW(31, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma");
+  HWND big = Add(WindowKind::Static, WS_VISIBLE, u"方向盘学习", {20, 100, 400, 40}, 102);
+  SendMessageW(big, WM_SETFONT, larger, TRUE);
+  Frame second = Render();
+  EXPECT_EQ(ReadCalls() - before, ownReads);
+  EXPECT_GT(CountIf(second.get(), {20, 100, 400, 40}, IsDark), 50) << "the new size drew nothing";
 }
 
 TEST_F(RenderTest, HiddenAndZeroSizeControlsLeaveTheFaceUntouched) {
