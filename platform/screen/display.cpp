@@ -7,8 +7,10 @@
 #include <memory>
 
 #include "platform/base/utf.h"
+#include "platform/screen/damage.h"
 #include "platform/screen/icon_surface.h"
 #include "platform/screen/keyboard.h"
+#include "platform/screen/painter.h"
 #include "platform/screen/pointer.h"
 #include "platform/screen/render.h"
 #include "platform/screen/video_backend.h"
@@ -27,6 +29,12 @@ struct Display {
   Backend m_backend = Backend::kX11;
   WakeFds m_wake;
   bool m_dirty = true;
+  // The frame kept between paints: a change repaints only its windows' areas, an exposure only
+  // uploads again.
+  SurfacePtr m_frame;
+  Damage m_damage;
+  bool m_uploadAll = true;
+  long m_paintedPixels = 0;
   PointerTracker m_pointer;
   HICON m_icon = 0;
   std::u16string m_title;
@@ -57,16 +65,44 @@ void UpdateWindowDecoration(Display& d) {
   }
 }
 
+// The areas that changed, painted into the kept frame; false when out of memory.
+bool PaintChanges(Display& d, std::vector<SDL_Rect>* areas) {
+  HWND pressed = d.m_pointer.Pressed();
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  if (!d.m_frame || d.m_frame->w != w || d.m_frame->h != h) {
+    // Our own RGB888 frame, the same path as a screenshot, so both show the same pixels.
+    d.m_frame.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888));
+    if (!d.m_frame) return false;
+    d.m_damage.All();
+    d.m_uploadAll = true;
+  }
+  *areas = d.m_damage.Take(w, h, pressed);
+  Painter painter(Fonts());
+  d.m_paintedPixels = 0;
+  for (const SDL_Rect& r : *areas) {
+    painter.Paint(d.m_frame.get(), pressed, r);
+    d.m_paintedPixels += static_cast<long>(r.w) * r.h;
+  }
+  return true;
+}
+
 void Present(Display& d) {
   d.m_dirty = false;
   SDL_Surface* target = SDL_GetWindowSurface(d.m_window);
   if (!target) return;
-  // Painted on our own RGB888 frame, the same path as a screenshot, so both show the same pixels.
-  SurfacePtr frame(RenderFrame(d.m_pointer.Pressed()));
-  if (!frame) return;
+  std::vector<SDL_Rect> areas;
+  if (!PaintChanges(d, &areas)) return;
+  if (!d.m_uploadAll && areas.empty()) return;
   UpdateWindowDecoration(d);
-  SDL_BlitSurface(frame.get(), nullptr, target, nullptr);
-  SDL_UpdateWindowSurface(d.m_window);
+  if (d.m_uploadAll) {
+    d.m_uploadAll = false;
+    SDL_BlitSurface(d.m_frame.get(), nullptr, target, nullptr);
+    SDL_UpdateWindowSurface(d.m_window);
+  } else {
+    // Where SDL draws the surface through a texture it uploads it whole anyway.
+    for (SDL_Rect r : areas) SDL_BlitSurface(d.m_frame.get(), &r, target, &r);
+    SDL_UpdateWindowSurfaceRects(d.m_window, areas.data(), static_cast<int>(areas.size()));
+  }
   if (d.m_options.onFramePresented) d.m_options.onFramePresented();
 }
 
@@ -74,8 +110,10 @@ bool IsWindowEvent(const SDL_Event& e) { return e.type == SDL_WINDOWEVENT; }
 
 void HandleWindowEvent(Display& d, const SDL_Event& e) {
   if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-      e.window.event == SDL_WINDOWEVENT_RESTORED)
+      e.window.event == SDL_WINDOWEVENT_RESTORED) {
+    d.m_uploadAll = true;
     d.m_dirty = true;
+  }
 }
 
 // Handles every event SDL has or Xlib has buffered. True when there was any.
@@ -228,8 +266,11 @@ bool OpenDisplay(const ScreenOptions& options, std::string* why) {
       }
     });
   }
-  SetChangeListener([](HWND) {
-    if (Display* cur = Current().get()) cur->m_dirty = true;
+  SetChangeListener([](HWND hwnd) {
+    if (Display* cur = Current().get()) {
+      cur->m_damage.WindowChanged(hwnd);
+      cur->m_dirty = true;
+    }
   });
   SetIdleHook(OnIdle);
   SetBlockedHook(OnBlocked);
@@ -254,5 +295,7 @@ void CloseDisplay() {
 bool DisplayIsOpen() { return Current() != nullptr; }
 
 HWND DisplayPressed() { return Current() ? Current()->m_pointer.Pressed() : 0; }
+
+long DisplayPaintedPixels() { return Current() ? Current()->m_paintedPixels : 0; }
 
 }  // namespace screen

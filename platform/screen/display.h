@@ -15,5 +15,7 @@ void CloseDisplay();
 bool DisplayIsOpen();
 // The control under a held pointer; 0 when none or closed.
 HWND DisplayPressed();
+// Pixels the last shown frame painted afresh: the changed areas only.
+long DisplayPaintedPixels();
 
 }  // namespace screen

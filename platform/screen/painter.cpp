@@ -207,10 +207,14 @@ void Painter::PaintWindow(HWND hwnd, int originX, int originY, const SDL_Rect& c
     if (IsWindowVisible(child)) PaintWindow(child, r.x, r.y, visible, pressed);
 }
 
-void Painter::Paint(SDL_Surface* target, HWND pressed) {
+void Painter::Paint(SDL_Surface* target, HWND pressed) { Paint(target, pressed, SDL_Rect{0, 0, target->w, target->h}); }
+
+void Painter::Paint(SDL_Surface* target, HWND pressed, const SDL_Rect& area) {
+  const SDL_Rect whole{0, 0, target->w, target->h};
+  SDL_Rect all;
+  if (!SDL_IntersectRect(&area, &whole, &all)) return;
   m_target = target;
-  SDL_Rect all{0, 0, target->w, target->h};
-  SDL_SetClipRect(target, nullptr);
+  SDL_SetClipRect(target, &all);
   Fill(all, colour::kDesktop);
   for (HWND top : GetTopLevelWindows())
     if (IsWindowVisible(top)) PaintWindow(top, 0, 0, all, pressed);

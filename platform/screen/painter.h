@@ -31,6 +31,8 @@ class Painter {
   explicit Painter(FontCache& fonts) : m_fonts(fonts) {}
   // The whole screen; `pressed` is drawn pushed in.
   void Paint(SDL_Surface* target, HWND pressed);
+  // Only `area`, each pixel exactly as the whole screen's paint leaves it.
+  void Paint(SDL_Surface* target, HWND pressed, const SDL_Rect& area);
 
  private:
   void PaintWindow(HWND hwnd, int originX, int originY, const SDL_Rect& clip, HWND pressed);

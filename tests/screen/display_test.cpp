@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/bus/bus.h"
+#include "platform/screen/display.h"
 #include "tests/screen/screen_fixture.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/run_loop.h"
@@ -110,6 +111,43 @@ TEST_F(DisplayTest, ClickOnTheDisplayTogglesTheBoxAndRepaints) {
   EXPECT_EQ(m_commands, std::vector<int>{kBoxId});
   ASSERT_TRUE(RunLoop([&] { return m_frames > before; }, 5000));
   EXPECT_EQ(DifferencesFromDisplay(), 0);
+}
+
+// Each change paints and uploads its own areas only, and the display ends up as a full render.
+TEST_F(DisplayTest, ChangesRepaintOnlyTheirAreasAndTheDisplayMatches) {
+  screen::ScreenOptions opts;
+  opts.fullscreen = true;
+  OpenScreen(opts);
+  AddPage();
+  ASSERT_TRUE(RunLoop([&] { return m_frames >= 1; }, 5000));
+  RunLoop([] { return false; }, 200);  // let the first map and expose settle
+  HWND status = GetDlgItem(m_dialog, kStatusId), button = GetDlgItem(m_dialog, kButtonId);
+  HWND popup = 0;
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    long painted;  // pixels; -1: not checked
+  };
+  const Step steps[] = {
+      {"tick", [&] { ClickControl(m_box); }, 140 * 30},
+      {"move the status", [&] { MoveWindow(status, 300, 300, 260, 20, TRUE); }, 2 * 260 * 20},
+      {"hide the button", [&] { ShowWindow(button, SW_HIDE); }, 80 * 40},
+      {"a window above", [&] {
+         popup = CreateWindowExW(WindowKind::Dialog, WS_POPUP | WS_VISIBLE, 0, u"", 100, 100, 200, 100, 0, 0, nullptr);
+       }, 200 * 100},
+      {"the window gone", [&] { DestroyWindow(popup); }, -1},
+      {"untick", [&] { ClickControl(m_box); }, 140 * 30},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    int before = m_frames;
+    step.change();
+    ASSERT_TRUE(RunLoop([&] { return m_frames > before; }, 5000));
+    if (step.painted >= 0) {
+      EXPECT_EQ(screen::DisplayPaintedPixels(), step.painted);
+    }
+    EXPECT_EQ(DifferencesFromDisplay(), 0);
+  }
 }
 
 TEST_F(DisplayTest, IdleLoopBlocksYetWakesForOtherSources) {

@@ -1,0 +1,158 @@
+// Repainting only what changed: after any run of changes, the frame painted area by area is the
+// frame a full render gives, and a click's repaint is as small on a large screen as on a small one.
+#include <random>
+#include <sstream>
+
+#include "platform/screen/damage.h"
+#include "platform/screen/painter.h"
+#include "tests/screen/screen_fixture.h"
+
+using namespace screen_test;
+
+namespace {
+
+class DamageTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    SetChangeListener([this](HWND h) { m_damage.WindowChanged(h); });
+  }
+
+  // Paints what changed into the kept frame, as the display does; the pixels painted.
+  long PaintChanges(HWND pressed = 0) {
+    m_pressed = pressed;
+    if (!m_frame) m_frame = Render(pressed);
+    long pixels = 0;
+    for (const SDL_Rect& r : m_damage.Take(m_frame->w, m_frame->h, pressed)) {
+      screen::Painter(screen::Fonts()).Paint(m_frame.get(), pressed, r);
+      pixels += static_cast<long>(r.w) * r.h;
+    }
+    return pixels;
+  }
+
+  int DifferencesFromFullRender() {
+    Frame full = Render(m_pressed);
+    int diff = 0;
+    for (int y = 0; y < full->h; ++y)
+      for (int x = 0; x < full->w; ++x) diff += Pixel(full.get(), x, y) != Pixel(m_frame.get(), x, y) ? 1 : 0;
+    return diff;
+  }
+
+  screen::Damage m_damage;
+  Frame m_frame;
+  HWND m_pressed = 0;
+};
+
+TEST_F(DamageTest, RandomChangesPaintedAreaByAreaEqualAFullRender) {
+  std::vector<HWND> controls{m_dialog};  // moved or hidden, it shows the desktop
+  for (int i = 0; i < 6; ++i)
+    controls.push_back(Add(WindowKind::CheckBox, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, u"USB开启",
+                           {15 + (i % 3) * 150, 16 + (i / 3) * 46, 140, 30}, 200 + i));
+  controls.push_back(Add(WindowKind::Static, WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE, u"设置成功,重启后生效",
+                         {540, 395, 260, 20}, 210));
+  controls.push_back(Add(WindowKind::PushButton, WS_VISIBLE | WS_TABSTOP, u"应用", {630, 430, 80, 40}, 211));
+  controls.push_back(Add(WindowKind::Edit, WS_VISIBLE, u"1234", {300, 200, 120, 30}, 212));
+  // A panel whose children move with it, and a window of its own above the dialog.
+  HWND panel = CreateWindowExW(WindowKind::Generic, WS_CHILD | WS_VISIBLE, 0, u"", 100, 250, 300, 120, m_dialog, 220,
+                               nullptr);
+  controls.push_back(panel);
+  controls.push_back(Add(WindowKind::CheckBox, WS_VISIBLE | BS_AUTOCHECKBOX, u"胎压开启", {10, 10, 140, 30}, 221, panel));
+  controls.push_back(Add(WindowKind::PushButton, WS_VISIBLE, u"退出", {160, 60, 80, 40}, 222, panel));
+  HWND popup = CreateWindowExW(WindowKind::Dialog, WS_POPUP | WS_VISIBLE, 0, u"Keypad", 450, 100, 300, 200, 0, 0,
+                               nullptr);
+  controls.push_back(popup);
+  controls.push_back(Add(WindowKind::PushButton, WS_VISIBLE, u"7", {20, 20, 60, 40}, 230, popup));
+  const char16_t* texts[] = {u"", u"设置", u"正在设置...", u"收音高频头类型选择", u"OK"};
+
+  std::mt19937 random(20261222);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  PaintChanges();
+  std::ostringstream log;
+  for (int step = 0; step < 400; ++step) {
+    HWND c = controls[static_cast<size_t>(pick(static_cast<int>(controls.size())))];
+    RECT r = GetWindowRect(c);
+    HWND pressed = m_pressed;
+    switch (pick(8)) {
+      case 0: ClickControl(c); log << "click "; break;
+      case 1: SetWindowTextW(c, texts[pick(5)]); log << "text "; break;
+      case 2: MoveWindow(c, r.left + pick(81) - 40, r.top + pick(61) - 30, r.Width(), r.Height(), TRUE); log << "move "; break;
+      case 3: ShowWindow(c, IsWindowVisible(c) ? SW_HIDE : SW_SHOW); log << "show "; break;
+      case 4: EnableWindow(c, !IsWindowEnabled(c)); log << "enable "; break;
+      case 5:
+        SetFocus(c);
+        SendMessageW(c, WM_CHANGEUISTATE, MAKEWPARAM(pick(2) ? UIS_CLEAR : UIS_SET, UISF_HIDEFOCUS), 0);
+        log << "focus ";
+        break;
+      case 6: SetWindowPos(pick(2) ? m_dialog : popup, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); log << "raise "; break;
+      default: pressed = pick(2) ? c : 0; log << "press "; break;
+    }
+    // Sometimes several changes come before one paint.
+    if (pick(3) == 0) continue;
+    PaintChanges(pressed);
+    ASSERT_EQ(DifferencesFromFullRender(), 0) << "after step " << step << ": " << log.str();
+  }
+}
+
+// A tick: the box's rectangle, whatever the size of the screen.
+class DamageSizeTest : public DamageTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(DamageSizeTest, AClickRepaintsOnlyTheControl) {
+  auto [width, height] = GetParam();
+  SetScreenSize(width, height);
+  MoveWindow(m_dialog, 0, 0, width, height, TRUE);
+  HWND box = Add(WindowKind::CheckBox, WS_VISIBLE | BS_AUTOCHECKBOX, u"USB开启", {15, 16, 140, 30});
+  Add(WindowKind::Static, WS_VISIBLE, u"设置成功", {15, 60, 300, 30}, 101);
+  PaintChanges();
+  ClickControl(box);
+  EXPECT_EQ(PaintChanges(), 140 * 30);
+  EXPECT_EQ(DifferencesFromFullRender(), 0);
+  // Moved: where it was and where it is.
+  MoveWindow(box, 15, 200, 140, 30, TRUE);
+  EXPECT_EQ(PaintChanges(), 2 * 140 * 30);
+  EXPECT_EQ(DifferencesFromFullRender(), 0);
+  // Nothing changed: nothing painted.
+  EXPECT_EQ(PaintChanges(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DamageSizeTest, ::testing::Values(std::pair{800, 480}, std::pair{1920, 1080}),
+                         [](const auto& p) { return std::to_string(p.param.first) + "x" + std::to_string(p.param.second); });
+
+TEST_F(DamageTest, AGoneWindowRepaintsEverything) {
+  HWND popup = CreateWindowExW(WindowKind::Dialog, WS_POPUP | WS_VISIBLE, 0, u"", 100, 100, 200, 100, 0, 0, nullptr);
+  PaintChanges();
+  DestroyWindow(popup);
+  EXPECT_EQ(PaintChanges(), 800 * 480);
+  EXPECT_EQ(DifferencesFromFullRender(), 0);
+}
+
+TEST(DamageAreas, OverlappingAreasMergeAndManyBecomeOne) {
+  ResetWindowSystem();
+  HWND top = CreateWindowExW(WindowKind::Dialog, WS_POPUP | WS_VISIBLE, 0, u"", 0, 0, 800, 480, 0, 0, nullptr);
+  screen::Damage damage;
+  EXPECT_EQ(damage.Take(800, 480).size(), 1u) << "the first paint is the whole screen";
+  std::vector<HWND> boxes;
+  for (int i = 0; i < 40; ++i)
+    boxes.push_back(CreateWindowExW(WindowKind::CheckBox, WS_CHILD | WS_VISIBLE, 0, u"", 10 + i * 19, 10, 20, 20, top,
+                                    i, nullptr));
+  damage.WindowChanged(boxes[0]);
+  damage.WindowChanged(boxes[1]);  // overlaps the first by a pixel
+  damage.WindowChanged(boxes[5]);
+  std::vector<SDL_Rect> areas = damage.Take(800, 480);
+  ASSERT_EQ(areas.size(), 2u);
+  EXPECT_EQ(areas[0].w, 39);
+  EXPECT_TRUE(damage.Take(800, 480).empty());
+  for (size_t i = 0; i < boxes.size(); i += 2) damage.WindowChanged(boxes[i]);
+  areas = damage.Take(800, 480);
+  ASSERT_EQ(areas.size(), 1u) << "more areas than are worth a walk each";
+  EXPECT_EQ(areas[0].x, 10);
+  EXPECT_EQ(areas[0].w, 38 * 19 + 20);
+  // Off the screen: clipped away.
+  MoveWindow(boxes[0], 900, 10, 20, 20, TRUE);
+  damage.WindowChanged(boxes[0]);
+  areas = damage.Take(800, 480);
+  ASSERT_EQ(areas.size(), 1u);
+  EXPECT_EQ(areas[0].x, 10);
+  ResetWindowSystem();
+}
+
+}  // namespace
