@@ -196,6 +196,7 @@ line "first frame to a PNG, whole process" ms png ours png qt ms
 line "first frame to a PNG, peak memory (VmHWM)" MiB png ours png qt hwm_kb 1024
 line "first frame on Xvfb 800x480, Qt default GL integration" ms x800 ours x800 qtgl first_ms
 line "first frame on Xvfb 800x480, Qt QT_XCB_GL_INTEGRATION=none" ms x800 ours x800 qtnogl first_ms
+line "  of which window map to first content, Qt default GL" ms x800 ours x800 qtgl map_to_first_ms
 line "first frame on Xvfb 1920x1080, Qt default GL integration" ms x1920 ours x1920 qt first_ms
 line "peak memory on screen (VmHWM), Qt default GL integration" MiB x800 ours x800 qtgl hwm_kb 1024
 line "peak memory on screen (VmHWM), Qt QT_XCB_GL_INTEGRATION=none" MiB x800 ours x800 qtnogl hwm_kb 1024

@@ -188,6 +188,21 @@ class Screen {
     XFlush(m_x);
   }
 
+  // True once a top-level window is mapped and viewable (no window manager: the program's own).
+  bool AnyWindowMapped() {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    bool mapped = false;
+    if (XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &n)) {
+      for (unsigned i = 0; i < n && !mapped; ++i) {
+        XWindowAttributes a{};
+        mapped = XGetWindowAttributes(m_x, children[i], &a) && a.map_state == IsViewable;
+      }
+      if (children) XFree(children);
+    }
+    return mapped;
+  }
+
   int Width() { return DisplayWidth(m_x, DefaultScreen(m_x)); }
   int Height() { return DisplayHeight(m_x, DefaultScreen(m_x)); }
 
@@ -244,9 +259,10 @@ int RunScreen(const ScreenOptions& o, char** argv) {
 
   Clock::time_point t0 = Clock::now();
   Child c = Spawn(argv, false);
-  double firstMs = -1;
+  double firstMs = -1, mappedMs = -1;
   int wholeDiff = 0;
   while (firstMs < 0) {
+    if (mappedMs < 0 && s.AnyWindowMapped()) mappedMs = Ms(Clock::now() - t0);
     bool watched = true;
     for (const Rect& r : o.watch) watched = watched && Differing(expect, r, s.Read(r)) <= r.w * r.h / 200;
     if (watched) {
@@ -261,7 +277,9 @@ int RunScreen(const ScreenOptions& o, char** argv) {
     }
     if (firstMs < 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  std::printf("first_ms=%.2f first_diff_px=%d", firstMs, wholeDiff);
+  if (mappedMs < 0) mappedMs = firstMs;  // mapped and drawn between two polls
+  std::printf("first_ms=%.2f mapped_ms=%.2f map_to_first_ms=%.2f first_diff_px=%d", firstMs, mappedMs,
+              firstMs - mappedMs, wholeDiff);
 
   if (o.idleSeconds > 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -343,8 +361,9 @@ const char kHelp[] =
     "  exit    ms (start to exit), hwm_kb (peak resident memory)\n"
     "  marker  ms (start until TEXT is on its stdout or stderr), hwm_kb, then stops it with SIGTERM\n"
     "  screen  on $DISPLAY: first_ms (start until the watched rectangles and then the whole screen\n"
-    "          read back as in PNG), idle_cpu_ms over S seconds, hwm_kb, click_ms (median, release of a\n"
-    "          click on a box until its repaint is read back; boxes A and B in turn)\n";
+    "          read back as in PNG), mapped_ms (start until a top-level window is viewable),\n"
+    "          map_to_first_ms, idle_cpu_ms and idle_wakeups over S seconds, hwm_kb, click_ms (median,\n"
+    "          release of a click on a box until its repaint is read back; boxes A and B in turn)\n";
 
 }  // namespace
 
