@@ -305,6 +305,10 @@ TEST_F(KeypadOnDisplay, TypedNumberLooksLikeItsReference) {
   ExitEndsTheProgramWithZero();
 }
 
+TEST(KeypadScreenshot, HelpNamesTheKeypadOption) {
+  EXPECT_NE(test_support::Shell(std::string(FUNSETUP_BIN) + " --help").find("\n  --keypad "), std::string::npos);
+}
+
 // --screenshot through --keypad: the reference, but with the empty number a fresh keypad shows.
 TEST(KeypadScreenshot, FirstScreenIsTheReferenceWithAnEmptyNumber) {
   ProgramRun run;
