@@ -206,4 +206,4 @@ line "repaint after a click 800x480 (Qt: the box only)" ms x800 ours x800 qtgl c
 line "repaint after a click 800x480 (Qt: the whole window)" ms x800 ours x800 qtfull click_ms
 line "repaint after a click 1920x1080 (Qt: the box only)" ms x1920 ours x1920 qt click_ms
 line "repaint after a click 1920x1080 (Qt: the whole window)" ms x1920 ours x1920 qtfull click_ms
-echo "ours always repaints the whole frame. Raw per-round figures: $raw"
+echo "Ours repaints only the areas a change touched; Qt's whole-window rows are a full-frame repaint. Raw figures: $raw"
