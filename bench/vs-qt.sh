@@ -68,19 +68,23 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 root="$work/root"
 mkdir -p "$root"
 
-start_xvfb() {  # geometry; prints the display
+start_xvfb() {  # geometry variable: starts a server and sets the variable to its display
   local file="$work/display.$1"
+  # Not in a command substitution: the pid must reach the cleanup of this shell.
   Xvfb -displayfd 9 -screen 0 "$1" -nolisten tcp 9>"$file" >/dev/null 2>&1 &
   xvfb_pids+=($!)
   for _ in $(seq 100); do
-    [ -s "$file" ] && { echo ":$(head -n1 "$file")"; return; }
+    if [ -s "$file" ]; then
+      printf -v "$2" ':%s' "$(head -n1 "$file")"
+      return
+    fi
     sleep 0.05
   done
   echo "vs-qt.sh: Xvfb $1 did not start" >&2
   exit 1
 }
-small=$(start_xvfb 800x480x24)
-large=$(start_xvfb 1920x1080x24)
+start_xvfb 800x480x24 small
+start_xvfb 1920x1080x24 large
 
 # Rectangles from the control list: the first button and the first ticked box must show as in the
 # program's own screenshot before a frame counts; clicks go to that box and its unticked neighbour.
