@@ -1,9 +1,11 @@
-// Start to first frame on an X display, idle CPU with the dialog open, and the cost of a repaint.
+// Start to first frame on an X display, idle CPU with the dialog open, and the cost of a repaint:
+// after a click against a full-frame repaint, on a small and a large screen.
 // Usage: screen_bench [idle seconds, default 10]
 #include <sys/resource.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,9 +97,10 @@ bool Measure(const Run& run, int idleSeconds) {
   int frames = 0;
   HWND dlg = 0, box = 0;
   int toggles = 0;
-  Clock::time_point firstFrame{};
+  Clock::time_point firstFrame{}, shown{};
   screen::ScreenOptions opts;
   opts.fullscreen = run.fullscreen;
+  opts.onWindowShown = [&] { shown = Clock::now(); };
   opts.onFramePresented = [&] {
     if (++frames == 1) firstFrame = Clock::now();
     if (toggles > 0) {
@@ -120,8 +123,8 @@ bool Measure(const Run& run, int idleSeconds) {
     std::fprintf(stderr, "no frame presented\n");
     return false;
   }
-  std::printf("%-26s open %.1f ms, start to first frame %.1f ms\n", run.name, Ms(opened - start),
-              Ms(firstFrame - start));
+  std::printf("%-26s open %.1f ms, start to first frame %.1f ms, window shown to first frame %.1f ms\n", run.name,
+              Ms(opened - start), Ms(firstFrame - start), Ms(firstFrame - shown));
 
   constexpr int kRepaints = 100;
   toggles = kRepaints;
@@ -148,6 +151,62 @@ bool Measure(const Run& run, int idleSeconds) {
                 run.name, wall / 1000.0, cpu, 100.0 * cpu / wall, frames - idleBefore, x1 - x0,
                 (r1.ru_nvcsw - r0.ru_nvcsw) + (r1.ru_nivcsw - r0.ru_nivcsw));
   }
+  screen::Close();
+  ResetWindowSystem();
+  return true;
+}
+
+// Milliseconds per frame over `count` frames, each after one change.
+double MsPerFrame(HWND dlg, int* frames, const std::function<void()>& change, int count) {
+  int before = *frames;
+  Clock::time_point t0 = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    int at = *frames;
+    change();
+    RunLoop(dlg, [&] { return *frames > at; }, 5000);
+  }
+  return Ms(Clock::now() - t0) / std::max(1, *frames - before);
+}
+
+// A click's repaint (one box) against a full-frame repaint (the full-screen dialog hidden, then
+// shown), on a full screen of the given size. The click's cost per frame comes back in *clickMs.
+bool MeasureRepaints(const char* geometry, const char* name, double* clickMs) {
+  screen_test::XvfbServer server;
+  std::string why;
+  if (!server.Start(geometry, &why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return false;
+  }
+  setenv("DISPLAY", server.display().c_str(), 1);
+  ResetWindowSystem();
+  int frames = 0;
+  HWND dlg = 0, box = 0;
+  screen::ScreenOptions opts;
+  opts.fullscreen = true;
+  opts.onFramePresented = [&] {
+    ++frames;
+    PostMessageW(dlg, WM_NULL, 0, 0);  // the loop looks at the count again
+  };
+  if (!screen::Open(opts, &why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return false;
+  }
+  HFONT font = CreateFontW(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, u"Tahoma");
+  dlg = BuildPage(font, &box);
+  RunLoop(dlg, [&] { return frames >= 1; }, 10000);
+  RunLoop(dlg, [] { return false; }, 200);  // the map's exposure settles
+  constexpr int kFrames = 200;
+  // Alternating, so neither kind runs on caches the other warmed.
+  double click = 0, full = 0;
+  for (int round = 0; round < 2; ++round) {
+    click += MsPerFrame(dlg, &frames, [&] { ClickControl(box); }, kFrames / 2);
+    full += MsPerFrame(dlg, &frames, [&] { ShowWindow(dlg, IsWindowVisible(dlg) ? SW_HIDE : SW_SHOW); }, kFrames / 2);
+  }
+  click /= 2;
+  full /= 2;
+  std::printf("%-26s repaint after a click %.3f ms, full-frame repaint %.3f ms: ratio %.3f\n", name, click, full,
+              click / full);
+  *clickMs = click;
   screen::Close();
   ResetWindowSystem();
   return true;
@@ -231,7 +290,8 @@ bool MeasureSetupDialog(int idleSeconds, double* firstFrameMs) {
 int main(int argc, char** argv) {
   if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "--version")) {
     std::printf("usage: screen_bench [IDLE_SECONDS]\n"
-                "start to first frame and idle CPU (default 10 s) on a private Xvfb, as ratios\n");
+                "start to first frame, idle CPU (default 10 s) and repaints on private Xvfb servers; the\n"
+                "repaints as ratios: a click's against a full frame's, and at 1920x1080 against 800x480\n");
     return 0;
   }
   int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 10;
@@ -239,5 +299,9 @@ int main(int argc, char** argv) {
   ok = Measure({false, "1024x768x24", "desktop window 800x480:"}, 0) && ok;
   double dialogFirstFrame = 0;
   ok = MeasureSetupDialog(idleSeconds, &dialogFirstFrame) && ok;
+  double small = 0, large = 0;
+  ok = MeasureRepaints("800x480x24", "fullscreen 800x480:", &small) && ok;
+  ok = MeasureRepaints("1920x1080x24", "fullscreen 1920x1080:", &large) && ok;
+  if (small > 0) std::printf("%-26s a click's repaint at 1920x1080 against 800x480: ratio %.2f\n", "", large / small);
   return ok ? 0 : 1;
 }

@@ -27,6 +27,7 @@ struct Display {
   int m_width = 0, m_height = 0;
   SDL_Window* m_window = nullptr;
   Backend m_backend = Backend::kX11;
+  bool m_shown = false;
   WakeFds m_wake;
   bool m_dirty = true;
   // The frame kept between paints: a change repaints only its windows' areas, an exposure only
@@ -86,7 +87,19 @@ bool PaintChanges(Display& d, std::vector<SDL_Rect>* areas) {
   return true;
 }
 
-void Present(Display& d) {
+// Maps a window created hidden, once there is something to show: a window in front, or the loop
+// idle (nothing more is coming). Inside a send of the dialog's initialisation, not yet.
+bool ShowOnce(Display& d, bool idle) {
+  if (d.m_shown) return true;
+  if (!idle && !GetActiveWindow()) return false;
+  SDL_ShowWindow(d.m_window);
+  d.m_shown = true;
+  d.m_uploadAll = true;
+  if (d.m_options.onWindowShown) d.m_options.onWindowShown();
+  return true;
+}
+
+void Present(Display& d, bool idle) {
   d.m_dirty = false;
   SDL_Surface* target = SDL_GetWindowSurface(d.m_window);
   if (!target) return;
@@ -94,6 +107,10 @@ void Present(Display& d) {
   if (!PaintChanges(d, &areas)) return;
   if (!d.m_uploadAll && areas.empty()) return;
   UpdateWindowDecoration(d);
+  if (!ShowOnce(d, idle)) return;
+  // Shown only now: the map is answered and the whole frame follows at once.
+  target = SDL_GetWindowSurface(d.m_window);
+  if (!target) return;
   if (d.m_uploadAll) {
     d.m_uploadAll = false;
     SDL_BlitSurface(d.m_frame.get(), nullptr, target, nullptr);
@@ -154,7 +171,7 @@ void OnIdle() {
   for (int round = 0; round < kMaxIdleRounds; ++round) {
     Display* d = Current().get();
     if (!d) return;
-    if (d->m_dirty) Present(*d);
+    if (d->m_dirty) Present(*d, true);
     // Painting talks to the X server, which may leave events in Xlib's buffer where poll cannot
     // see them: drain after the last paint, before the loop blocks.
     bool events = DrainEvents(*d);
@@ -167,7 +184,7 @@ void OnBlocked() {
   for (int round = 0; round < kMaxIdleRounds; ++round) {
     Display* d = Current().get();
     if (!d) return;
-    if (d->m_dirty) Present(*d);
+    if (d->m_dirty) Present(*d, false);
     if (!DrainWindowEvents(*d) && !d->m_dirty) return;
   }
 }
@@ -212,7 +229,9 @@ bool OpenDisplay(const ScreenOptions& options, std::string* why) {
   }
   if (!StartAnyBackend(options.video, &d->m_backend, why)) return false;
   const BackendTraits& traits = TraitsOf(d->m_backend);
-  Uint32 flags = SDL_WINDOW_SHOWN;
+  // Faces and fontconfig are ready before there is a window to wait for them.
+  Fonts().Prepare();
+  Uint32 flags = traits.showsWithFirstFrame ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
   if (options.fullscreen) {
     SDL_Rect bounds;
@@ -236,6 +255,7 @@ bool OpenDisplay(const ScreenOptions& options, std::string* why) {
       options.onWarning("screen " + asked + " is larger than the display; using " + std::to_string(d->m_width) + "x" +
                         std::to_string(d->m_height));
   }
+  d->m_shown = !traits.showsWithFirstFrame;
   d->m_window = SDL_CreateWindow("", x, y, d->m_width, d->m_height, flags);
   if (!d->m_window)
     return FailAndQuitVideo(why, std::string(traits.option) + ": cannot open a window: " + SDL_GetError());
@@ -274,6 +294,7 @@ bool OpenDisplay(const ScreenOptions& options, std::string* why) {
   });
   SetIdleHook(OnIdle);
   SetBlockedHook(OnBlocked);
+  if (Current()->m_shown && options.onWindowShown) options.onWindowShown();
   return true;
 }
 

@@ -19,6 +19,7 @@ struct ScreenOptions {
   std::function<void(const std::string&)> onWarning;
   // Observers, mainly for measurements and tests.
   std::function<void()> onFramePresented;
+  std::function<void()> onWindowShown;  // the window mapped, its first frame ready
   // After the screenshot; when empty the screen posts WM_QUIT with exit code 0 (written) or 1.
   std::function<void(bool written, const std::string& why)> onScreenshot;
 };

@@ -16,6 +16,7 @@
 #include "tests/support/run_loop.h"
 #include "tests/support/x_readback.h"
 #include "tests/support/xvfb_server.h"
+#include "tests/screen/x_map_state.h"
 
 using namespace screen_test;
 using Clock = std::chrono::steady_clock;
@@ -187,6 +188,25 @@ TEST_F(DisplayTest, IdleLoopBlocksYetWakesForOtherSources) {
   EXPECT_EQ(m_frames, framesBefore) << "repainted without a change";
   ASSERT_NE(woken, Clock::time_point{});
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(woken - written).count(), 100);
+}
+
+// The window appears with its content: it is mapped only once the first frame is painted.
+TEST_F(DisplayTest, TheWindowIsMappedWithItsFirstFrame) {
+  screen::ScreenOptions opts;
+  long paintedAtShow = -1;
+  int framesAtShow = -1;
+  opts.onWindowShown = [&] {
+    paintedAtShow = screen::DisplayPaintedPixels();
+    framesAtShow = m_frames;
+  };
+  OpenScreen(opts);
+  AddPage();
+  EXPECT_EQ(MappedTopLevelWindows(m_server->display()), 0) << "mapped before anything was painted";
+  ASSERT_TRUE(RunLoop([&] { return m_frames >= 1; }, 5000));
+  EXPECT_EQ(MappedTopLevelWindows(m_server->display()), 1);
+  EXPECT_EQ(framesAtShow, 0) << "shown once, before the first frame went up";
+  EXPECT_EQ(paintedAtShow, 800 * 480) << "the whole first frame painted before the window was shown";
+  EXPECT_EQ(DifferencesFromDisplay(), 0);
 }
 
 TEST_F(DisplayTest, DesktopWindowHasTheRequestedSize) {
