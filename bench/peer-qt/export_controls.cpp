@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
     } else {
       std::printf("usage: export-controls [--screen WxH] OUT.json\n"
                   "Writes every window of the setup dialog's first screen (kind, rectangle on the screen, text,\n"
-                  "font face and drawn pixel size, check state) as the program lays it out at WxH (default 800x480).\n");
+                  "font face and drawn pixel size, check state) as the program lays it out at WxH\n"
+                  "(default 800x480).\n");
     }
     return 0;
   }

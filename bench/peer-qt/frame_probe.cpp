@@ -4,28 +4,23 @@
 //   frame-probe screen OPTIONS -- PROGRAM ARGS...   on $DISPLAY: first frame read back, memory, idle
 //                                                   CPU, click-to-repaint
 // Prints one line of key=value figures (milliseconds, KiB); exit status 1 and a reason on failure.
-#include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/peer-qt/child_process.h"
+#include "bench/peer-qt/x_screen.h"
 #include "platform/base/version.h"
 #include "tests/support/png_image.h"
 
@@ -33,9 +28,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Rect {
-  int x = 0, y = 0, w = 0, h = 0;
-};
+using probe::Child;
+using probe::Rect;
 
 struct ScreenOptions {
   std::string expect;        // the program's own screenshot: what its first frame must show
@@ -53,81 +47,17 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
   std::exit(1);
 }
 
-struct Child {
-  pid_t pid = -1;
-  int out = -1;  // its stdout and stderr, when asked for
-};
-
-Child Spawn(char** argv, bool capture) {
-  int fds[2] = {-1, -1};
-  if (capture && pipe2(fds, O_CLOEXEC) != 0) Die("pipe failed");
-  Child c;
-  c.pid = fork();
-  if (c.pid < 0) Die("fork failed");
-  if (c.pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(capture ? fds[1] : null, 1);
-    dup2(capture ? fds[1] : null, 2);
-    execvp(argv[0], argv);
-    _exit(127);
-  }
-  if (capture) {
-    close(fds[1]);
-    c.out = fds[0];
-  }
+Child Start(char** argv, bool capture) {
+  Child c = probe::Spawn(argv, capture);
+  if (c.pid < 0) Die(std::string("cannot start ") + argv[0] + ": " + std::strerror(errno));
   return c;
-}
-
-int Reap(const Child& c, rusage* usage) {
-  int status = 0;
-  wait4(c.pid, &status, 0, usage);
-  if (c.out >= 0) close(c.out);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-void Stop(const Child& c) {
-  kill(c.pid, SIGTERM);
-  rusage u{};
-  Reap(c, &u);
-}
-
-// A number from /proc/PID/status (or another file of that form).
-long StatusKb(pid_t pid, const char* key, const std::string& file = "") {
-  std::ifstream in(file.empty() ? "/proc/" + std::to_string(pid) + "/status" : file);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
-  return -1;
-}
-
-// CPU time and context switches of every thread of a process (Qt reads X events on a thread of
-// its own), in nanoseconds: the tick counts of /proc/PID/stat are too coarse for an idle program.
-struct CpuUse {
-  double ns = 0;
-  long switches = 0;
-};
-
-CpuUse ProcessCpu(pid_t pid) {
-  CpuUse use;
-  const std::string taskDir = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = opendir(taskDir.c_str());
-  for (dirent* e = dir ? readdir(dir) : nullptr; e; e = readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream sched(taskDir + "/" + e->d_name + "/schedstat");
-    double ns = 0;
-    if (sched >> ns) use.ns += ns;
-    use.switches += StatusKb(pid, "voluntary_ctxt_switches:", taskDir + "/" + e->d_name + "/status");
-    use.switches += StatusKb(pid, "nonvoluntary_ctxt_switches:", taskDir + "/" + e->d_name + "/status");
-  }
-  if (dir) closedir(dir);
-  return use;
 }
 
 int RunExit(char** argv) {
   Clock::time_point t0 = Clock::now();
-  Child c = Spawn(argv, false);
+  Child c = Start(argv, false);
   rusage u{};
-  int rc = Reap(c, &u);
+  int rc = probe::Reap(c, &u);
   double ms = Ms(Clock::now() - t0);
   if (rc != 0) Die(std::string(argv[0]) + " exited with status " + std::to_string(rc));
   std::printf("ms=%.2f hwm_kb=%ld\n", ms, u.ru_maxrss);
@@ -136,79 +66,30 @@ int RunExit(char** argv) {
 
 int RunMarker(const std::string& marker, char** argv) {
   Clock::time_point t0 = Clock::now();
-  Child c = Spawn(argv, true);
+  Child c = Start(argv, true);
   std::string seen;
   char buf[4096];
   for (;;) {
     pollfd p{c.out, POLLIN, 0};
     int left = 20000 - static_cast<int>(Ms(Clock::now() - t0));
     if (left <= 0 || poll(&p, 1, left) <= 0) {
-      Stop(c);
+      probe::Stop(c);
       Die(std::string(argv[0]) + " did not print \"" + marker + "\" within 20 s");
     }
     ssize_t n = read(c.out, buf, sizeof buf);
     if (n <= 0) {
-      Stop(c);
+      probe::Stop(c);
       Die(std::string(argv[0]) + " ended before printing \"" + marker + "\"");
     }
     seen.append(buf, static_cast<size_t>(n));
     if (seen.find(marker) != std::string::npos) break;
   }
   double ms = Ms(Clock::now() - t0);
-  long hwm = StatusKb(c.pid, "VmHWM:");
-  Stop(c);
+  long hwm = probe::StatusKb(c.pid, "VmHWM:");
+  probe::Stop(c);
   std::printf("ms=%.2f hwm_kb=%ld\n", ms, hwm);
   return 0;
 }
-
-// The screen read through one connection, kept open so a poll costs one GetImage.
-class Screen {
- public:
-  Screen() : m_x(XOpenDisplay(nullptr)) {
-    if (!m_x) Die("cannot open the display $DISPLAY");
-  }
-  ~Screen() { XCloseDisplay(m_x); }
-
-  // 0x00RRGGBB, rows top to bottom.
-  std::vector<std::uint32_t> Read(const Rect& r) {
-    std::vector<std::uint32_t> px;
-    XImage* img = XGetImage(m_x, DefaultRootWindow(m_x), r.x, r.y, static_cast<unsigned>(r.w),
-                            static_cast<unsigned>(r.h), AllPlanes, ZPixmap);
-    if (!img) return px;
-    px.reserve(static_cast<size_t>(r.w) * static_cast<size_t>(r.h));
-    for (int y = 0; y < r.h; ++y)
-      for (int x = 0; x < r.w; ++x) px.push_back(static_cast<std::uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF));
-    XDestroyImage(img);
-    return px;
-  }
-
-  void Press(int x, int y, bool down) {
-    XTestFakeMotionEvent(m_x, DefaultScreen(m_x), x, y, CurrentTime);
-    XTestFakeButtonEvent(m_x, 1, down ? True : False, CurrentTime);
-    XFlush(m_x);
-  }
-
-  // True once a top-level window is mapped and viewable (no window manager: the program's own).
-  bool AnyWindowMapped() {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    bool mapped = false;
-    if (XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &n)) {
-      for (unsigned i = 0; i < n && !mapped; ++i) {
-        XWindowAttributes a{};
-        mapped = XGetWindowAttributes(m_x, children[i], &a) && a.map_state == IsViewable;
-      }
-      if (children) XFree(children);
-    }
-    return mapped;
-  }
-
-  int Width() { return DisplayWidth(m_x, DefaultScreen(m_x)); }
-  int Height() { return DisplayHeight(m_x, DefaultScreen(m_x)); }
-
- private:
-  Display* m_x;
-};
 
 // Pixels of `px` (read from rectangle r) that differ from the expected image by more than a shade.
 int Differing(const test_support::RgbImage& expect, const Rect& r, const std::vector<std::uint32_t>& px) {
@@ -219,7 +100,8 @@ int Differing(const test_support::RgbImage& expect, const Rect& r, const std::ve
       const std::uint8_t* e = expect.At(r.x + x, r.y + y);
       std::uint32_t a = px[static_cast<size_t>(y) * static_cast<size_t>(r.w) + static_cast<size_t>(x)];
       int d = std::max({std::abs(e[0] - static_cast<int>((a >> 16) & 0xFF)),
-                        std::abs(e[1] - static_cast<int>((a >> 8) & 0xFF)), std::abs(e[2] - static_cast<int>(a & 0xFF))});
+                        std::abs(e[1] - static_cast<int>((a >> 8) & 0xFF)),
+                        std::abs(e[2] - static_cast<int>(a & 0xFF))});
       if (d > 24) ++n;
     }
   return n;
@@ -233,7 +115,7 @@ int Changed(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t
 }
 
 // Waits until the rectangle differs from `before` in more than a few pixels; milliseconds, or -1.
-double WaitForChange(Screen& s, const Rect& r, const std::vector<std::uint32_t>& before, Clock::time_point t0,
+double WaitForChange(probe::XScreen& s, const Rect& r, const std::vector<std::uint32_t>& before, Clock::time_point t0,
                      int timeoutMs) {
   for (;;) {
     if (Changed(s.Read(r), before) > 4) return Ms(Clock::now() - t0);
@@ -250,7 +132,8 @@ double Median(std::vector<double> v) {
 int RunScreen(const ScreenOptions& o, char** argv) {
   test_support::RgbImage expect = test_support::ReadPng(o.expect);
   if (expect.Empty()) Die("cannot read " + o.expect);
-  Screen s;
+  probe::XScreen s;
+  if (!s.Open()) Die("cannot open the display $DISPLAY");
   if (s.Width() != expect.width || s.Height() != expect.height)
     Die(o.expect + " is not the size of the screen");
   const Rect all{0, 0, expect.width, expect.height};
@@ -258,7 +141,7 @@ int RunScreen(const ScreenOptions& o, char** argv) {
   s.Press(expect.width - 1, 0, false);
 
   Clock::time_point t0 = Clock::now();
-  Child c = Spawn(argv, false);
+  Child c = Start(argv, false);
   double firstMs = -1, mappedMs = -1;
   int wholeDiff = 0;
   while (firstMs < 0) {
@@ -271,7 +154,7 @@ int RunScreen(const ScreenOptions& o, char** argv) {
       if (wholeDiff <= all.w * all.h / 1000) firstMs = at;
     }
     if (firstMs < 0 && Ms(Clock::now() - t0) > o.timeoutMs) {
-      Stop(c);
+      probe::Stop(c);
       Die(std::string(argv[0]) + ": no first frame like " + o.expect + " within the limit (" +
           std::to_string(wholeDiff) + " pixels differ)");
     }
@@ -283,15 +166,15 @@ int RunScreen(const ScreenOptions& o, char** argv) {
 
   if (o.idleSeconds > 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    CpuUse cpu0 = ProcessCpu(c.pid);
+    probe::CpuUse cpu0 = probe::ProcessCpu(c.pid);
     Clock::time_point i0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(o.idleSeconds));
     double wall = Ms(Clock::now() - i0);
-    CpuUse cpu1 = ProcessCpu(c.pid);
+    probe::CpuUse cpu1 = probe::ProcessCpu(c.pid);
     std::printf(" idle_cpu_ms=%.3f idle_wakeups=%ld idle_wall_ms=%.0f", (cpu1.ns - cpu0.ns) / 1e6,
                 cpu1.switches - cpu0.switches, wall);
   }
-  std::printf(" hwm_kb=%ld", StatusKb(c.pid, "VmHWM:"));
+  std::printf(" hwm_kb=%ld", probe::StatusKb(c.pid, "VmHWM:"));
 
   std::vector<double> repaints;
   for (int i = 0; i < o.clicks; ++i) {
@@ -307,7 +190,7 @@ int RunScreen(const ScreenOptions& o, char** argv) {
     s.Press(cx, cy, false);
     double ms = WaitForChange(s, r, pressed, r0, 3000);
     if (ms < 0) {
-      Stop(c);
+      probe::Stop(c);
       Die(std::string(argv[0]) + ": a click was not repainted within 3 s");
     }
     repaints.push_back(ms);
@@ -317,7 +200,7 @@ int RunScreen(const ScreenOptions& o, char** argv) {
   std::printf("\n");
   rusage u{};
   kill(c.pid, SIGTERM);
-  Reap(c, &u);
+  probe::Reap(c, &u);
   return 0;
 }
 
