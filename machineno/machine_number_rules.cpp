@@ -19,7 +19,12 @@ std::string NumberRefusal(std::u16string_view text) {
     return "the number has " + std::to_string(text.size()) + " characters, at most " +
            std::to_string(kMaxNumberLength) + " fit";
   for (char16_t c : text)
-    if (!IsNumberCharacter(c)) return "'" + utf::ToUtf8(std::u16string(1, c)) + "' is not on the keypad (only 0-9 and A-Z)";
+    if (!IsNumberCharacter(c)) {
+      std::string refusal(1, '\'');
+      refusal += utf::ToUtf8(std::u16string(1, c));
+      refusal += "' is not on the keypad (only 0-9 and A-Z)";
+      return refusal;
+    }
   return {};
 }
 

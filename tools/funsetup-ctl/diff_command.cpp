@@ -23,7 +23,10 @@ std::vector<UINT> BytesOf(const Setting& s) {
 
 std::string RawBytes(const std::vector<UINT>& bytes, const SettingsRecord& r) {
   std::string s;
-  for (UINT i : bytes) s += (s.empty() ? "" : " ") + std::string("byte.") + std::to_string(i) + "=" + std::to_string(r[i]);
+  for (UINT i : bytes) {
+    if (!s.empty()) s += ' ';
+    s += "byte." + std::to_string(i) + "=" + std::to_string(r[i]);
+  }
   return s;
 }
 

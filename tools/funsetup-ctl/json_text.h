@@ -29,7 +29,10 @@ inline std::string JsonString(const std::string& s) {
 // Members whose values are already JSON.
 inline std::string JsonObject(const std::vector<std::pair<std::string, std::string>>& members) {
   std::string out = "{";
-  for (const auto& [key, value] : members) out += (out.size() > 1 ? "," : "") + JsonString(key) + ":" + value;
+  for (const auto& [key, value] : members) {
+    if (out.size() > 1) out += ',';
+    out += JsonString(key) + ":" + value;
+  }
   return out + "}";
 }
 

@@ -36,7 +36,10 @@ std::optional<UINT> McuItemByName(std::string_view name) {
 
 std::string McuItemNames() {
   std::string out;
-  for (const mcu::ItemInfo& info : mcu::kItems) out += (out.empty() ? "" : ", ") + std::string(info.name);
+  for (const mcu::ItemInfo& info : mcu::kItems) {
+    if (!out.empty()) out += ", ";
+    out += info.name;
+  }
   return out;
 }
 
