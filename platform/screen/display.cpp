@@ -205,7 +205,8 @@ bool StartAnyBackend(const std::string& requested, Backend* started, std::string
       *started = b;
       return true;
     }
-    reasons += (reasons.empty() ? "" : "; ") + std::string(TraitsOf(b).option) + ": " + reason;
+    if (!reasons.empty()) reasons += "; ";
+    reasons += std::string(TraitsOf(b).option) + ": " + reason;
   }
   if (why) *why = order.empty() ? reason : reasons;
   return false;
@@ -227,6 +228,7 @@ bool OpenDisplay(const ScreenOptions& options, std::string* why) {
     SDL_SetHint(SDL_HINT_APP_NAME, options.appName.c_str());
     SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, (options.appName + ": factory settings shown").c_str());
   }
+  EmptyComposeTable noCompose;
   if (!StartAnyBackend(options.video, &d->m_backend, why)) return false;
   const BackendTraits& traits = TraitsOf(d->m_backend);
   // Faces and fontconfig are ready before there is a window to wait for them.

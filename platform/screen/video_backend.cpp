@@ -83,7 +83,10 @@ void QuietWaylandLog(const char*, va_list) {}
 std::string UnreachableDisplays() {
   wl_log_set_handler_client(QuietWaylandLog);
   std::string out;
-  auto add = [&out](const std::string& what) { out += (out.empty() ? "" : "; ") + what + " cannot be reached"; };
+  auto add = [&out](const std::string& what) {
+    if (!out.empty()) out += "; ";
+    out += what + " cannot be reached";
+  };
   if (const char* x = std::getenv("DISPLAY"); x && *x) {
     if (::Display* d = XOpenDisplay(nullptr)) XCloseDisplay(d);
     else add(std::string("DISPLAY=") + x);
@@ -109,7 +112,10 @@ std::optional<Backend> BackendNamed(std::string_view name) {
 
 std::string BackendChoices() {
   std::string out;
-  for (const BackendTraits& t : kBackends) out += (out.empty() ? "" : "|") + std::string(t.option);
+  for (const BackendTraits& t : kBackends) {
+    if (!out.empty()) out += '|';
+    out += t.option;
+  }
   return out;
 }
 
@@ -149,6 +155,14 @@ bool StartVideo(Backend backend, std::string* why) {
                           SDL_HINT_OVERRIDE);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(why, SDL_GetError());
   return true;
+}
+
+EmptyComposeTable::EmptyComposeTable() : m_set(!std::getenv("XCOMPOSEFILE")) {
+  if (m_set) setenv("XCOMPOSEFILE", "/dev/null", 1);
+}
+
+EmptyComposeTable::~EmptyComposeTable() {
+  if (m_set) unsetenv("XCOMPOSEFILE");
 }
 
 bool OpenWakeFds(SDL_Window* window, Backend backend, WakeFds* out, std::string* why) {

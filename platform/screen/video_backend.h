@@ -47,6 +47,21 @@ std::vector<Backend> BackendsToTry(const std::string& requested, std::string* wh
 // Starts SDL's video on one back end. False and a one-line reason, with SDL's video left closed.
 bool StartVideo(Backend backend, std::string* why);
 
+// While one lives, the input method that SDL's start-up and each new window open (Xlib's, or
+// xkbcommon's on Wayland) finds an empty Compose table instead of parsing the locale's, most of
+// the start's CPU. Nothing here takes typed text. A table the user names is kept; the programs
+// this one starts later see the environment as it was.
+class EmptyComposeTable {
+ public:
+  EmptyComposeTable();
+  ~EmptyComposeTable();
+  EmptyComposeTable(const EmptyComposeTable&) = delete;
+  EmptyComposeTable& operator=(const EmptyComposeTable&) = delete;
+
+ private:
+  bool m_set;
+};
+
 // What the display waits on for the window's events: the X or Wayland connection, or on KMS/DRM
 // the input devices SDL reads (each opened again here, so reading our copy takes nothing from SDL).
 struct WakeFds {

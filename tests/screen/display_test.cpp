@@ -209,6 +209,22 @@ TEST_F(DisplayTest, TheWindowIsMappedWithItsFirstFrame) {
   EXPECT_EQ(DifferencesFromDisplay(), 0);
 }
 
+// The input method gets an empty Compose table while the screen opens; the programs started
+// afterwards see the environment as it was, and a table the user names is left alone.
+TEST_F(DisplayTest, OpeningLeavesTheComposeTableSettingAsItWas) {
+  for (const char* before : {static_cast<const char*>(nullptr), "/tmp/my-compose"}) {
+    SCOPED_TRACE(before ? before : "unset");
+    if (before) setenv("XCOMPOSEFILE", before, 1);
+    else unsetenv("XCOMPOSEFILE");
+    std::string why;
+    ASSERT_TRUE(screen::Open({}, &why)) << why;
+    const char* after = std::getenv("XCOMPOSEFILE");
+    EXPECT_EQ(after ? std::string(after) : "unset", before ? std::string(before) : "unset");
+    screen::Close();
+  }
+  unsetenv("XCOMPOSEFILE");
+}
+
 TEST_F(DisplayTest, DesktopWindowHasTheRequestedSize) {
   screen::ScreenOptions opts;
   opts.width = 640;
