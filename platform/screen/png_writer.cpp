@@ -74,6 +74,9 @@ bool WritePng(SDL_Surface* surface, const std::string& path, std::string* why) {
   png_init_io(png, file.get());
   png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Flat dialog pixels compress nearly as well unfiltered at zlib's fastest level, in far less time.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   for (int y = 0; y < h; ++y) png_write_row(png, &rows[static_cast<size_t>(y) * static_cast<size_t>(w) * 3]);
   png_write_end(png, nullptr);
