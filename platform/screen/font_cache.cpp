@@ -61,6 +61,24 @@ FontFace MatchFace(FcConfig* config, const std::string& family, bool askChinese)
   return face;
 }
 
+FcConfig* LoadConfig(const std::string& conf) {
+  FcConfig* config = FcConfigCreate();
+  if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(conf.c_str()), FcTrue) &&
+      FcConfigBuildFonts(config))
+    return config;
+  FcConfigDestroy(config);
+  return nullptr;
+}
+
+// The same rules after everything the system's own configuration says.
+std::string WithSystemConfig(const std::string& conf) {
+  const std::string root = "<fontconfig>";
+  size_t at = conf.find(root);
+  if (at == std::string::npos) return conf;
+  return conf.substr(0, at + root.size()) + R"(<include ignore_missing="yes">/etc/fonts/fonts.conf</include>)" +
+         conf.substr(at + root.size());
+}
+
 }  // namespace
 
 FontSize SizeOfFont(HFONT font, std::u16string* family) {
@@ -76,15 +94,16 @@ FontSize SizeOfFont(HFONT font, std::u16string* family) {
   return {(8 * kDpi + 36) / 72, false};
 }
 
-FontCache::FontCache() {
+FontCache::FontCache(const char* conf) {
   m_ttfReady = TTF_Init() == 0;  // counted: pairs with the TTF_Quit below
   // Our own configuration object: nothing from the environment (FONTCONFIG_FILE) decides the faces.
-  m_config = FcConfigCreate();
-  if (!FcConfigParseAndLoadFromMemory(m_config, reinterpret_cast<const FcChar8*>(kFontsConf), FcTrue) ||
-      !FcConfigBuildFonts(m_config)) {
-    FcConfigDestroy(m_config);
-    m_config = FcConfigReference(nullptr);  // the default configuration is still better than none
+  m_config = LoadConfig(conf);
+  if (!m_config || !MatchFace(m_config, "System", true).coversChinese) {
+    // Fonts outside the usual folders: the system's configuration knows where.
+    if (m_config) FcConfigDestroy(m_config);
+    m_config = LoadConfig(WithSystemConfig(conf));
   }
+  if (!m_config) m_config = FcConfigReference(nullptr);  // the default configuration is still better than none
 }
 
 FontCache::~FontCache() {

@@ -36,7 +36,9 @@ FontSize SizeOfFont(HFONT font, std::u16string* family);
 
 class FontCache {
  public:
-  FontCache();
+  // `conf`: a fonts.conf text; when its folders hold no Chinese face, the system's configuration
+  // is read as well.
+  explicit FontCache(const char* conf = kFontsConf);
   ~FontCache();
   FontCache(const FontCache&) = delete;
   FontCache& operator=(const FontCache&) = delete;

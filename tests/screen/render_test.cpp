@@ -33,6 +33,19 @@ TEST_F(RenderTest, TahomaResolvesToTheChineseFace) {
   for (char32_t c : U"中文测试应用退出设置成功") EXPECT_TRUE(c == 0 || TTF_GlyphIsProvided32(font, c)) << int(c);
 }
 
+// Fonts kept where the built-in folders do not look: the system's configuration finds them.
+TEST_F(RenderTest, AFaceOutsideTheBuiltInFoldersIsStillFound) {
+  const char* nowhere = R"(<?xml version="1.0"?><fontconfig><dir>/nonexistent-fonts</dir>
+    <cachedir>/nonexistent-fonts/cache</cachedir>
+    <match target="pattern"><test name="family" qual="any"><string>Tahoma</string></test>
+      <edit name="family" mode="assign" binding="strong"><string>WenQuanYi Micro Hei</string></edit></match>
+    </fontconfig>)";
+  screen::FontCache fonts(nowhere);
+  const screen::FontFace& face = fonts.Resolve(u"Tahoma");
+  EXPECT_TRUE(face.coversChinese) << face.file;
+  EXPECT_EQ(face.file, screen::Fonts().Resolve(u"Tahoma").file);
+}
+
 TEST_F(RenderTest, FontHeightsFollowTheWindowFont) {
   // CreateFont height 20 is a cell height; template fonts are points at 96 dpi (em heights).
   TTF_Font* dialogFont = screen::Fonts().ForWindowFont(m_font);
