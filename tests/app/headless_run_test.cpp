@@ -228,7 +228,8 @@ struct DisplayCase {
 };
 const DisplayCase kDisplayCases[] = {
     {"NoneAskedFor", "", 0, "funsetup: no display ("},
-    {"UnreachableX", "DISPLAY=:77", 1, "funsetup: DISPLAY=:77 cannot be reached ("},
+    // Far above the numbers the tests' own X servers take.
+    {"UnreachableX", "DISPLAY=:64999", 1, "funsetup: DISPLAY=:64999 cannot be reached ("},
     {"UnreachableWayland", "WAYLAND_DISPLAY=funsetup-none", 1, "funsetup: WAYLAND_DISPLAY=funsetup-none cannot be reached ("},
 };
 

@@ -206,11 +206,14 @@ TEST_F(WaylandEndToEnd, CompositorEndingEndsTheProgram) {
 }
 
 // A Wayland compositor the program cannot use: one line saying why, then the first screen goes to
-// a PNG as with no display at all. Never a crash.
+// a PNG as with no display at all. A WAYLAND_DISPLAY with nothing behind it is not "no display"
+// but a display asked for and missing: one line naming it, status 1, no PNG. Never a crash.
 struct UnusableCase {
   const char* name;
   bool headlessCompositor;  // else no compositor at the socket
+  const char* line;         // how the one line starts
   const char* reason;
+  int status;
 };
 void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.name; }
 
@@ -236,21 +239,26 @@ TEST_P(UnusableCompositor, SaysWhyAndFallsBackToTheFirstScreenPng) {
   std::optional<int> status = WaitForExit(run, std::chrono::seconds(15));
   ASSERT_TRUE(status.has_value()) << "still running: " << run.Stderr();
   ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
-  EXPECT_EQ(WEXITSTATUS(*status), 0) << run.Stderr();
+  EXPECT_EQ(WEXITSTATUS(*status), c.status) << run.Stderr();
   const std::string err = run.Stderr();
-  size_t at = err.find("funsetup: no display (wayland: ");
+  size_t at = err.find(c.line);
   ASSERT_NE(at, std::string::npos) << err;
   std::string line = err.substr(at, err.find('\n', at) - at);
   EXPECT_NE(line.find(c.reason), std::string::npos) << line;
   const std::string png = state.str() + "/funsetup/first-screen.png";
-  EXPECT_NE(line.find("goes to " + png), std::string::npos) << line;
-  EXPECT_EQ(test_support::ReadPng(png).width, kWidth);
+  if (c.status == 0) {
+    EXPECT_NE(line.find("goes to " + png), std::string::npos) << line;
+    EXPECT_EQ(test_support::ReadPng(png).width, kWidth);
+  } else {
+    EXPECT_NE(line.find(socket + " cannot be reached"), std::string::npos) << line;
+    EXPECT_FALSE(std::filesystem::exists(png));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Wayland, UnusableCompositor,
-    ::testing::Values(UnusableCase{"HeadlessWithoutSeat", true, "no input seat"},
-                      UnusableCase{"NoCompositor", false, "no Wayland compositor at "}),
+    ::testing::Values(UnusableCase{"HeadlessWithoutSeat", true, "funsetup: no display (wayland: ", "no input seat", 0},
+                      UnusableCase{"NoCompositor", false, "funsetup: WAYLAND_DISPLAY=", "no Wayland compositor at ", 1}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
