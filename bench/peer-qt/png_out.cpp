@@ -43,6 +43,10 @@ bool WritePngLikeFunsetup(const QImage& image, const QString& path, QString* why
   png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(rgb.width()), static_cast<png_uint_32>(rgb.height()), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // The encoder settings of funsetup's own writer (platform/screen/png_writer.cpp), so the row
+  // compares the programs, not two zlib levels.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   for (int y = 0; y < rgb.height(); ++y) png_write_row(png, rgb.constScanLine(y));
   png_write_end(png, nullptr);
