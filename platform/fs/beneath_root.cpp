@@ -1,4 +1,5 @@
 #include "platform/fs/beneath_root.h"
+#include "platform/fs/sys_result.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,16 +93,6 @@ int OpenParent(const std::string& path, std::string* leaf) {
   *leaf = slash == std::string::npos ? rest : rest.substr(slash + 1);
   if (leaf->empty() || *leaf == "." || *leaf == "..") return -EINVAL;
   return OpenFolderBeneath(DeviceRoot(), slash == std::string::npos ? std::string_view() : std::string_view(rest).substr(0, slash));
-}
-
-int Result(int r) { return r < 0 ? -errno : r; }
-ssize_t Result(ssize_t r) { return r < 0 ? -errno : r; }
-
-NodeKind KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return NodeKind::File;
-  if (S_ISDIR(mode)) return NodeKind::Folder;
-  if (S_ISLNK(mode)) return NodeKind::Link;
-  return NodeKind::Other;
 }
 
 class BeneathRoot final : public ISysCalls {

@@ -1,4 +1,5 @@
 #include "platform/fs/sys_calls.h"
+#include "platform/fs/sys_result.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,16 +10,6 @@
 
 namespace fs {
 namespace {
-
-int Result(int r) { return r < 0 ? -errno : r; }
-ssize_t Result(ssize_t r) { return r < 0 ? -errno : r; }
-
-NodeKind KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return NodeKind::File;
-  if (S_ISDIR(mode)) return NodeKind::Folder;
-  if (S_ISLNK(mode)) return NodeKind::Link;
-  return NodeKind::Other;
-}
 
 class HostSysCalls final : public ISysCalls {
  public:
