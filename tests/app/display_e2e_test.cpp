@@ -82,18 +82,6 @@ class DisplayEndToEnd : public ::testing::Test {
     return out;
   }
 
-  // The wait status once the program has ended by itself, or nothing if it still runs after limit.
-  std::optional<int> WaitForExit(std::chrono::milliseconds limit) {
-    for (auto end = Clock::now() + limit; Clock::now() < end;) {
-      siginfo_t info{};
-      // WNOWAIT leaves the child to ProgramRun, which reaps it.
-      if (waitid(P_PID, static_cast<id_t>(m_run.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
-        return m_run.Wait();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return std::nullopt;
-  }
-
   screen_test::XvfbServer m_server;
   ProgramRun m_run;
   std::string m_dir = m_run.Dir(), m_root = m_run.Root();
@@ -160,7 +148,7 @@ TEST_F(DisplayEndToEnd, ExitButtonEndsTheProgramWithStatusZeroAndWritesNothing) 
   Geometry g = FindWindow(std::chrono::seconds(15));
   ASSERT_GT(g.width, 0) << "no window titled FunSetup";
   ClickAt(g, 800 - 80 + 40, 480 - 50 + 20);  // "退出", bottom right
-  std::optional<int> status = WaitForExit(std::chrono::seconds(10));
+  std::optional<int> status = m_run.WaitForExit(std::chrono::seconds(10));
   ASSERT_TRUE(status.has_value()) << "still running 10 s after Exit";
   ASSERT_TRUE(WIFEXITED(*status)) << *status;
   EXPECT_EQ(WEXITSTATUS(*status), 0);

@@ -41,22 +41,6 @@ class HeadlessRun : public ::testing::Test {
     return false;
   }
 
-  // CPU seconds the child has used so far, from /proc.
-  double CpuSeconds() {
-    std::ifstream f("/proc/" + std::to_string(m_run.Pid()) + "/stat");
-    std::string s((std::istreambuf_iterator<char>(f)), {});
-    size_t close = s.rfind(')');
-    std::istringstream in(s.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15; ++i) {
-      in >> field;
-      if (i == 14) utime = std::stol(field);
-      if (i == 15) stime = std::stol(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  }
-
   ProgramRun m_run;
   std::string m_root = m_run.Root();
 };
@@ -69,9 +53,9 @@ TEST_F(HeadlessRun, StartsIdlesWithoutCpuAndEndsCleanlyOnSigterm) {
 
   Start({});
   ASSERT_TRUE(WaitForStderr("m_hMcuWnd  =0\n", std::chrono::seconds(10))) << Stderr();
-  double before = CpuSeconds();
+  double before = m_run.CpuSeconds();
   std::this_thread::sleep_for(std::chrono::seconds(5));
-  double used = CpuSeconds() - before;
+  double used = m_run.CpuSeconds() - before;
   EXPECT_LT(used, 0.05) << "CPU seconds used while idle for 5 s";
 
   ASSERT_EQ(kill(m_run.Pid(), SIGTERM), 0);

@@ -238,16 +238,6 @@ class KeyboardOnDisplay : public ::testing::Test {
   void Keys(const std::string& keys) { Pointer().Xdotool("key --delay 30 " + keys); }
   test_support::XPointer Pointer() const { return test_support::XPointer(m_server.display()); }
 
-  std::optional<int> WaitForExit(std::chrono::milliseconds limit) {
-    for (auto end = Clock::now() + limit; Clock::now() < end;) {
-      siginfo_t info{};
-      if (waitid(P_PID, static_cast<id_t>(m_run.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
-        return m_run.Wait();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return std::nullopt;
-  }
-
   screen_test::XvfbServer m_server;
   ProgramRun m_run;
 };
@@ -271,7 +261,7 @@ TEST_F(KeyboardOnDisplay, TabToUsbSpaceThenOnToApplyAndEnterSaves) {
   }
   ASSERT_EQ(saved.size(), 86u);
   EXPECT_EQ(saved[kUsbOnByte], 1);
-  EXPECT_FALSE(WaitForExit(std::chrono::milliseconds(200))) << "Apply keeps the dialog open";
+  EXPECT_FALSE(m_run.WaitForExit(std::chrono::milliseconds(200))) << "Apply keeps the dialog open";
 }
 
 TEST_F(KeyboardOnDisplay, EscapeEndsTheProgramWithoutSaving) {
@@ -281,7 +271,7 @@ TEST_F(KeyboardOnDisplay, EscapeEndsTheProgramWithoutSaving) {
   int usb = IndexOf(FirstPageTabOrder(), IDC_USB_ON);
   ASSERT_GE(usb, 0);
   Keys(Tabs(usb) + " space Escape");
-  std::optional<int> status = WaitForExit(std::chrono::seconds(10));
+  std::optional<int> status = m_run.WaitForExit(std::chrono::seconds(10));
   ASSERT_TRUE(status) << "still running after Escape";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
   EXPECT_EQ(ReadSettings(m_run.Root()), before);

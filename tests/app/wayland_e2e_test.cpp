@@ -48,31 +48,6 @@ class ScopedEnv {
   std::optional<std::string> m_old;
 };
 
-double CpuSeconds(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string s((std::istreambuf_iterator<char>(f)), {});
-  std::istringstream in(s.substr(s.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15; ++i) {
-    in >> field;
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// The wait status once the program has ended by itself, or nothing if it still runs after limit.
-std::optional<int> WaitForExit(ProgramRun& run, std::chrono::milliseconds limit) {
-  for (auto end = Clock::now() + limit; Clock::now() < end;) {
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(run.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
-      return run.Wait();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return std::nullopt;
-}
-
 // Weston as a window on a private X server: a compositor with a seat, so the X pointer clicks.
 class WaylandEndToEnd : public ::testing::Test {
  protected:
@@ -163,9 +138,9 @@ TEST_F(WaylandEndToEnd, FullScreenShowsExactlyTheRenderedFrameAndIdlesWithoutCpu
 
   // Shown and nothing happening: the program sleeps on the compositor's connection.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  double before = CpuSeconds(m_run.Pid());
+  double before = m_run.CpuSeconds();
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  EXPECT_LT(CpuSeconds(m_run.Pid()) - before, 0.05) << "CPU seconds used while idle for 3 s";
+  EXPECT_LT(m_run.CpuSeconds() - before, 0.05) << "CPU seconds used while idle for 3 s";
 }
 
 TEST_F(WaylandEndToEnd, PointerTicksUsbAppliesAndExits) {
@@ -188,7 +163,7 @@ TEST_F(WaylandEndToEnd, PointerTicksUsbAppliesAndExits) {
   EXPECT_EQ(saved[33], 0);  // SD stays off
 
   ClickAt(kWidth - 80 + 40, kHeight - 50 + 20);  // "退出"
-  std::optional<int> status = WaitForExit(m_run, std::chrono::seconds(10));
+  std::optional<int> status = m_run.WaitForExit(std::chrono::seconds(10));
   ASSERT_TRUE(status.has_value()) << "still running 10 s after Exit";
   ASSERT_TRUE(WIFEXITED(*status)) << *status;
   EXPECT_EQ(WEXITSTATUS(*status), 0) << m_run.Stderr();
@@ -200,7 +175,7 @@ TEST_F(WaylandEndToEnd, CompositorEndingEndsTheProgram) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   ASSERT_EQ(waitpid(m_run.Pid(), nullptr, WNOHANG), 0) << m_run.Stderr();
   m_weston.Stop();
-  std::optional<int> status = WaitForExit(m_run, std::chrono::seconds(10));
+  std::optional<int> status = m_run.WaitForExit(std::chrono::seconds(10));
   ASSERT_TRUE(status.has_value()) << "still running 10 s after the compositor ended";
   EXPECT_TRUE(WIFEXITED(*status)) << *status;
 }
@@ -236,7 +211,7 @@ TEST_P(UnusableCompositor, SaysWhyAndFallsBackToTheFirstScreenPng) {
     ScopedEnv stateHome("XDG_STATE_HOME", state.str());
     ASSERT_TRUE(run.Start({"--video", "wayland"}));
   }
-  std::optional<int> status = WaitForExit(run, std::chrono::seconds(15));
+  std::optional<int> status = run.WaitForExit(std::chrono::seconds(15));
   ASSERT_TRUE(status.has_value()) << "still running: " << run.Stderr();
   ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
   EXPECT_EQ(WEXITSTATUS(*status), c.status) << run.Stderr();

@@ -7,9 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -54,6 +58,33 @@ class ProgramRun {
     waitpid(m_pid, &status, 0);
     m_pid = -1;
     return status;
+  }
+
+  // The wait status once the program has ended by itself, or nothing if it still runs after limit.
+  std::optional<int> WaitForExit(std::chrono::milliseconds limit) {
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+      siginfo_t info{};
+      // WNOWAIT leaves the child to Wait(), which reaps it.
+      if (waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
+        return Wait();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+  }
+
+  // CPU seconds the program has used so far, from /proc.
+  double CpuSeconds() const {
+    std::ifstream f("/proc/" + std::to_string(m_pid) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(f)), {});
+    std::istringstream in(s.substr(s.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15; ++i) {
+      in >> field;
+      if (i == 14) utime = std::stol(field);
+      if (i == 15) stime = std::stol(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
 
   std::string Stderr() const {
