@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -64,6 +65,8 @@ bool ReadNumber(std::string* number) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of stderr (or of the answer) that went away must not end the call half done.
+  std::signal(SIGPIPE, SIG_IGN);
   std::string libDir;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];

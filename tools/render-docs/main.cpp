@@ -1,6 +1,7 @@
 // Renders the pictures in the README with the program's own dialogs and screen:
 // the setup page after start-up, and the keypad with a number typed.
 //   render-docs OUTDIR
+#include <csignal>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include "setupdlg/fun_setup_dlg.h"
 
 int main(int argc, char** argv) {
+  // A reader of stderr (or of the answer) that went away must not end the call half done.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::string first = argc > 1 ? argv[1] : "";
   if (argc == 2 && first == "--version") {
     std::printf("render-docs %s\n", kProgramVersion);
