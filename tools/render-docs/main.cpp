@@ -1,19 +1,19 @@
 // Renders the pictures in the README with the program's own dialogs and screen:
 // the setup page after start-up, and the keypad with a number typed.
 //   render-docs OUTDIR
-#include <csignal>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "platform/base/version.h"
 #include "platform/fs/device_path.h"
 #include "platform/screen/screen.h"
 #include "platform/win/win.h"
 #include "res/control_ids.h"
-#include "platform/base/version.h"
 #include "res/resources.h"
 #include "setupdlg/fun_setup_dlg.h"
 
