@@ -19,25 +19,9 @@
 #include "platform/win/win.h"
 #include "res/resources.h"
 #include "setupdlg/fun_setup_dlg.h"
+#include "tools/funsetup-ctl/json_text.h"
 
 namespace {
-
-std::string Json(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 
 const char* KindName(HWND hwnd) {
   switch (GetWindowKind(hwnd)) {
@@ -88,7 +72,7 @@ void WriteControl(std::ofstream& out, HWND hwnd, int originX, int originY, bool*
   const bool centred = GetWindowKind(hwnd) == WindowKind::Edit ? (style & ES_CENTER) != 0 : (style & 0x3u) == SS_CENTER;
   out << (*first ? "  " : ",\n  ") << "{\"id\": " << GetDlgCtrlID(hwnd) << ", \"kind\": \"" << KindName(hwnd)
       << "\", \"x\": " << x << ", \"y\": " << y << ", \"w\": " << r.Width() << ", \"h\": " << r.Height()
-      << ", \"text\": " << Json(utf::ToUtf8(GetWindowTextW(hwnd))) << ", \"family\": " << Json(family)
+      << ", \"text\": " << ctl::JsonString(utf::ToUtf8(GetWindowTextW(hwnd))) << ", \"family\": " << ctl::JsonString(family)
       << ", \"pixels\": " << pixels << ", \"checked\": " << (checked ? "true" : "false")
       << ", \"visible\": " << (IsWindowVisible(hwnd) ? "true" : "false")
       << ", \"enabled\": " << (IsWindowEnabled(hwnd) ? "true" : "false")

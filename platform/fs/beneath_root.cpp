@@ -95,7 +95,7 @@ int OpenParent(const std::string& path, std::string* leaf) {
   return OpenFolderBeneath(DeviceRoot(), slash == std::string::npos ? std::string_view() : std::string_view(rest).substr(0, slash));
 }
 
-class BeneathRoot final : public ISysCalls {
+class BeneathRoot final : public HostDescriptorCalls {
  public:
   int Open(const std::string& path, int flags, unsigned mode) override {
     std::string leaf;
@@ -103,10 +103,6 @@ class BeneathRoot final : public ISysCalls {
     if (dir.Get() < 0) return dir.Get();
     return Result(::openat(dir.Get(), leaf.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode)));
   }
-  ssize_t Read(int fd, void* buf, size_t n) override { return Result(::read(fd, buf, n)); }
-  ssize_t Write(int fd, const void* buf, size_t n) override { return Result(::write(fd, buf, n)); }
-  int Fsync(int fd) override { return Result(::fsync(fd)); }
-  int Close(int fd) override { return Result(::close(fd)); }
   int Rename(const std::string& from, const std::string& to) override {
     std::string fromLeaf, toLeaf;
     Fd fromDir(OpenParent(from, &fromLeaf));
@@ -149,12 +145,6 @@ class BeneathRoot final : public ISysCalls {
       if (dir.Get() < 0) return dir.Get();
       if (::fstatat(dir.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -errno;
     }
-    kind = KindOf(st.st_mode);
-    return 0;
-  }
-  int Fstat(int fd, NodeKind& kind) override {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return -errno;
     kind = KindOf(st.st_mode);
     return 0;
   }

@@ -11,15 +11,11 @@
 namespace fs {
 namespace {
 
-class HostSysCalls final : public ISysCalls {
+class HostSysCalls final : public HostDescriptorCalls {
  public:
   int Open(const std::string& path, int flags, unsigned mode) override {
     return Result(::open(path.c_str(), flags, static_cast<mode_t>(mode)));
   }
-  ssize_t Read(int fd, void* buf, size_t n) override { return Result(::read(fd, buf, n)); }
-  ssize_t Write(int fd, const void* buf, size_t n) override { return Result(::write(fd, buf, n)); }
-  int Fsync(int fd) override { return Result(::fsync(fd)); }
-  int Close(int fd) override { return Result(::close(fd)); }
   int Rename(const std::string& from, const std::string& to) override {
     return Result(std::rename(from.c_str(), to.c_str()));
   }
@@ -35,12 +31,6 @@ class HostSysCalls final : public ISysCalls {
   int Lstat(const std::string& path, NodeKind& kind) override {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return -errno;
-    kind = KindOf(st.st_mode);
-    return 0;
-  }
-  int Fstat(int fd, NodeKind& kind) override {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return -errno;
     kind = KindOf(st.st_mode);
     return 0;
   }

@@ -1,9 +1,11 @@
-// What both sets of host file calls share: the kernel's convention for results
-// and the kind of a node from its mode.
+// What both sets of host file calls share: the kernel's convention for results,
+// the kind of a node from its mode, and the calls on an open descriptor.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
+
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -21,5 +23,20 @@ inline NodeKind KindOf(mode_t mode) {
   if (S_ISLNK(mode)) return NodeKind::Link;
   return NodeKind::Other;
 }
+
+// The calls on a descriptor, which no path can lead astray; the path calls are the subclass's.
+class HostDescriptorCalls : public ISysCalls {
+ public:
+  ssize_t Read(int fd, void* buf, size_t n) override { return Result(::read(fd, buf, n)); }
+  ssize_t Write(int fd, const void* buf, size_t n) override { return Result(::write(fd, buf, n)); }
+  int Fsync(int fd) override { return Result(::fsync(fd)); }
+  int Close(int fd) override { return Result(::close(fd)); }
+  int Fstat(int fd, NodeKind& kind) override {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return -errno;
+    kind = KindOf(st.st_mode);
+    return 0;
+  }
+};
 
 }  // namespace fs

@@ -23,6 +23,8 @@
 
 namespace {
 
+using test_support::ReadText;
+
 class HeadlessRun : public ::testing::Test {
  protected:
   void Start(std::vector<std::string> extra) {
@@ -236,10 +238,6 @@ TEST(NoDisplay, FallsBackOnlyWhenNoneWasAskedFor) {
   }
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream f(path);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
 
 // True once the program has ended, within the limit; it is left to be reaped by Wait().
 bool EndsWithin(pid_t pid, std::chrono::milliseconds limit) {

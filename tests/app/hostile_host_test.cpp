@@ -26,13 +26,11 @@
 
 namespace {
 
+using test_support::ReadText;
+
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
 
 template <class Pred>
 bool WaitFor(Pred pred, std::chrono::milliseconds limit) {

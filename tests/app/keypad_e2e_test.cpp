@@ -42,23 +42,6 @@ using test_support::RgbImage;
 constexpr int kScreenW = 1024, kScreenH = 768;
 constexpr char kRecordEnv[] = "AREACODE_RECORD_FILE";  // where the records build writes its call
 
-RgbImage FromSurface(const SDL_Surface* s) {
-  RgbImage img;
-  img.width = s->w;
-  img.height = s->h;
-  img.rgb.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h) * 3);
-  for (int y = 0; y < s->h; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-    for (int x = 0; x < s->w; ++x) {
-      std::uint8_t* p = img.At(x, y);
-      p[0] = static_cast<std::uint8_t>(row[x] >> 16);
-      p[1] = static_cast<std::uint8_t>(row[x] >> 8);
-      p[2] = static_cast<std::uint8_t>(row[x]);
-    }
-  }
-  return img;
-}
-
 // The keypad as this process renders it with the given texts, and where its controls lie.
 struct RenderedKeypad {
   RgbImage frame;
@@ -93,7 +76,7 @@ RenderedKeypad Render(const std::u16string& number, const std::u16string& status
   ::SetIdleHook([&] {
     if (!out.frame.Empty()) return;
     screen::SurfacePtr s(screen::RenderFrame(0));
-    if (s) out.frame = FromSurface(s.get());
+    if (s) out.frame = reference::FromSurface(s.get());
     for (HWND child : ::GetChildWindows(k.m_hWnd))
       out.rects[static_cast<UINT>(::GetDlgCtrlID(child))] = ::GetWindowRect(child);
     k.EndDialog(IDCANCEL);

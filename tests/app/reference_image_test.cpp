@@ -24,23 +24,6 @@ namespace {
 
 using test_support::RgbImage;
 
-RgbImage FromSurface(const SDL_Surface* s) {
-  RgbImage img;
-  img.width = s->w;
-  img.height = s->h;
-  img.rgb.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h) * 3);
-  for (int y = 0; y < s->h; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-    for (int x = 0; x < s->w; ++x) {
-      std::uint8_t* p = img.At(x, y);
-      p[0] = static_cast<std::uint8_t>(row[x] >> 16);
-      p[1] = static_cast<std::uint8_t>(row[x] >> 8);
-      p[2] = static_cast<std::uint8_t>(row[x]);
-    }
-  }
-  return img;
-}
-
 HWND FrontWindow() {
   std::vector<HWND> all = GetTopLevelWindows();
   return all.empty() ? 0 : all.back();
@@ -93,7 +76,7 @@ RgbImage RenderScreen(const Screen& s) {
       PostMessageW(FrontWindow(), WM_NULL, 0, 0);  // one more idle round for the next step
     } else if (shot.Empty()) {
       screen::SurfacePtr frame(screen::RenderFrame(0));
-      if (frame) shot = FromSurface(frame.get());
+      if (frame) shot = reference::FromSurface(frame.get());
       PostQuitMessage(0);  // ends the keypad's loop and the dialog's
     }
   });

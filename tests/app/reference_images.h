@@ -3,8 +3,10 @@
 // FUNSETUP_BLESS_REFERENCES=1 the screen becomes the reference instead (scripts/bless-references.sh).
 #pragma once
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,24 @@ constexpr int kChannelTolerance = 48;
 constexpr double kMaxDifferingShare = 0.0005;
 constexpr int kWindow = 16;
 constexpr int kMaxDifferingInWindow = 12;
+
+// A rendered frame (32-bit XRGB) as RGB, to compare with a reference.
+inline test_support::RgbImage FromSurface(const SDL_Surface* s) {
+  test_support::RgbImage img;
+  img.width = s->w;
+  img.height = s->h;
+  img.rgb.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h) * 3);
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      std::uint8_t* p = img.At(x, y);
+      p[0] = static_cast<std::uint8_t>(row[x] >> 16);
+      p[1] = static_cast<std::uint8_t>(row[x] >> 8);
+      p[2] = static_cast<std::uint8_t>(row[x]);
+    }
+  }
+  return img;
+}
 
 inline std::string PathOf(const std::string& name) { return std::string(REFERENCE_DIR) + "/" + name + ".png"; }
 

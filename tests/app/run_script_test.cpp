@@ -17,12 +17,10 @@
 
 namespace {
 
+using test_support::ReadText;
+
 using namespace std::chrono_literals;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream f(path);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
 
 pid_t ParentOf(pid_t pid) {
   std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");

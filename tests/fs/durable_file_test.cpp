@@ -13,10 +13,8 @@
 
 namespace {
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using test_support::ReadText;
+
 
 // The host's calls, noting which folders were flushed.
 class FlushRecorder final : public fs::ISysCalls {

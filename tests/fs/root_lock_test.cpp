@@ -21,10 +21,8 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using test_support::ReadText;
+
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 

@@ -29,12 +29,8 @@ using machineno::AreaCodeResult;
 
 namespace {
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::ReadText;
+
 
 size_t OpenDescriptors() {
   size_t n = 0;
@@ -109,7 +105,7 @@ TEST_P(EachLibrary, ComesBackAsItsResult) {
   }
   EXPECT_EQ(fs::exists(Stored()), c.stores);
   if (c.stores) {
-    EXPECT_EQ(Read(Stored()), c.number + "\n");
+    EXPECT_EQ(ReadText(Stored()), c.number + "\n");
   }
   // A hung library costs the bound and little more; generous for a loaded machine.
   EXPECT_LT(took, std::chrono::seconds(20));

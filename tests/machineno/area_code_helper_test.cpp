@@ -18,12 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::ReadText;
+
 
 struct HelperRun {
   int status;
@@ -36,7 +32,7 @@ HelperRun RunHelper(const TempDir& dir, const std::string& input, const std::str
   std::string helper = (fs::canonical("/proc/self/exe").parent_path() / "funsetup-areacode").string();
   std::string command = "cd '" + dir.str() + "' && " + input + " | '" + helper + "' " + args + " >out 2>err " + fd3;
   int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(dir / "out"), Read(dir / "err"), Read(dir / "answer")};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(dir / "out"), ReadText(dir / "err"), ReadText(dir / "answer")};
 }
 
 class AreaCodeHelper : public testing::Test {
@@ -81,13 +77,13 @@ TEST_F(AreaCodeHelper, AnswersOnDescriptorThree) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.answer, "result set\n");
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(Read(m_root / areacode::kFolder / areacode::kFile), "A1\n");
+  EXPECT_EQ(ReadText(m_root / areacode::kFolder / areacode::kFile), "A1\n");
 
   // More than a number: nothing is loaded, and the answer says why.
   r = RunHelper(m_dir, "head -c 600 /dev/zero", "--lib-dir '" AREACODE_DIR "'");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.answer, "debug funsetup-areacode: no number on stdin (at most 512 bytes)\nresult failed\n");
-  EXPECT_EQ(Read(m_root / areacode::kFolder / areacode::kFile), "A1\n");
+  EXPECT_EQ(ReadText(m_root / areacode::kFolder / areacode::kFile), "A1\n");
 }
 
 }  // namespace

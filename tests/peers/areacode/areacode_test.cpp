@@ -17,12 +17,8 @@ using namespace std::string_literals;
 
 namespace {
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::ReadText;
+
 
 // Spelled out rather than taken from the header: docs/areacode.md publishes
 // them, so a change to the header's constants must fail here.
@@ -49,9 +45,9 @@ class AreaCodeTest : public testing::Test {
 
 TEST_F(AreaCodeTest, StoresAndReplacesTheNumber) {
   ASSERT_NE(SetAreaCode("A1", 2), 0);
-  EXPECT_EQ(Read(Stored()), "A1\n");
+  EXPECT_EQ(ReadText(Stored()), "A1\n");
   ASSERT_NE(SetAreaCode("12345678", 8), 0);
-  EXPECT_EQ(Read(Stored()), "12345678\n");
+  EXPECT_EQ(ReadText(Stored()), "12345678\n");
   EXPECT_FALSE(fs::exists(Temporary()));
 }
 
@@ -82,7 +78,7 @@ TEST_F(AreaCodeTest, ChecksItsInput) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(SetAreaCode(c.text.c_str(), c.length) != 0, c.accepted);
     if (!c.accepted) {
-      EXPECT_EQ(Read(Stored()), "KEEP\n") << "a refused number leaves the stored one";
+      EXPECT_EQ(ReadText(Stored()), "KEEP\n") << "a refused number leaves the stored one";
     }
     ASSERT_NE(SetAreaCode("KEEP", 4), 0);
   }
@@ -123,9 +119,9 @@ TEST_F(AreaCodeTest, NeverWritesThroughALink) {
   fs::create_symlink(target, Stored());
   fs::create_symlink(target, Temporary());
   ASSERT_NE(SetAreaCode("A1", 2), 0);
-  EXPECT_EQ(Read(target), "untouched");
+  EXPECT_EQ(ReadText(target), "untouched");
   EXPECT_FALSE(fs::is_symlink(Stored()));
-  EXPECT_EQ(Read(Stored()), "A1\n");
+  EXPECT_EQ(ReadText(Stored()), "A1\n");
 }
 
 TEST_F(AreaCodeTest, FailedReplaceReportsZeroAndLeavesNoTemporary) {

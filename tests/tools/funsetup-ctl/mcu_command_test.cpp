@@ -20,6 +20,8 @@
 
 namespace {
 
+using test_support::ReadText;
+
 using Clock = std::chrono::steady_clock;
 
 struct BusRun {
@@ -29,10 +31,6 @@ struct BusRun {
   long ms = 0;
 };
 
-std::string ReadText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
