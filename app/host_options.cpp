@@ -33,8 +33,6 @@ bool ParseSize(const std::string& s, int* w, int* h) {
 
 }  // namespace
 
-std::string DefaultDeviceRoot() { return fs::DefaultDeviceRoot(); }
-
 std::optional<HostOptions> ParseHostOptions(int argc, const char* const* argv, std::string* error) {
   HostOptions o;
   for (int i = 1; i < argc; ++i) {
@@ -104,7 +102,7 @@ std::optional<HostOptions> ParseHostOptions(int argc, const char* const* argv, s
       return std::nullopt;
     }
   }
-  if (o.root.empty()) o.root = DefaultDeviceRoot();
+  if (o.root.empty()) o.root = fs::DefaultDeviceRoot();
   return o;
 }
 
@@ -113,7 +111,7 @@ std::string HostOptionsHelp(const char* program) {
          " [options]\n"
          "The head unit's factory settings dialog.\n\n"
          "  --root DIR           host folder standing for the unit's storage\n"
-         "                       (default: " + DefaultDeviceRoot() + ")\n"
+         "                       (default: " + fs::DefaultDeviceRoot() + ")\n"
          "  --screen WxH         screen size in pixels (default 800x480)\n"
          "  --fullscreen         use the whole display (for a unit)\n"
          "  --headless           no display, even where one exists\n"

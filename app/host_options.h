@@ -25,5 +25,3 @@ struct HostOptions {
 // nullopt and a one-line reason in *error for a bad command line.
 std::optional<HostOptions> ParseHostOptions(int argc, const char* const* argv, std::string* error);
 std::string HostOptionsHelp(const char* program);
-// $XDG_STATE_HOME/funsetup/device, or ~/.local/state/funsetup/device.
-std::string DefaultDeviceRoot();

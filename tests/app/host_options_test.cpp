@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "app/host_options.h"
+#include "platform/fs/default_root.h"
 
 namespace {
 
 // What a good command line yields; fields left at their defaults are the program's defaults.
 struct Parsed {
   int width = 800, height = 480;
-  std::string root = {};  // empty: DefaultDeviceRoot()
+  std::string root = {};  // empty: fs::DefaultDeviceRoot()
   bool fullscreen = false, headless = false;
   std::string screenshot = {};
   std::string video = {};
@@ -41,7 +42,7 @@ TEST_P(ParseHostOptionsTest, ReadsWhatTheProgramTakesAndRefusesTheRest) {
   }
   EXPECT_EQ(o->screenWidth, c.want.width);
   EXPECT_EQ(o->screenHeight, c.want.height);
-  EXPECT_EQ(o->root, c.want.root.empty() ? DefaultDeviceRoot() : c.want.root);
+  EXPECT_EQ(o->root, c.want.root.empty() ? fs::DefaultDeviceRoot() : c.want.root);
   EXPECT_EQ(o->fullscreen, c.want.fullscreen);
   EXPECT_EQ(o->headless, c.want.headless);
   EXPECT_EQ(o->screenshot, c.want.screenshot);
