@@ -71,7 +71,8 @@ mkdir -p "$root"
 start_xvfb() {  # geometry variable: starts a server and sets the variable to its display
   local file="$work/display.$1"
   # Not in a command substitution: the pid must reach the cleanup of this shell.
-  Xvfb -displayfd 9 -screen 0 "$1" -nolisten tcp 9>"$file" >/dev/null 2>&1 &
+  # -noreset: a round that connects just after the last one left must not find the server resetting.
+  Xvfb -displayfd 9 -screen 0 "$1" -nolisten tcp -noreset 9>"$file" >/dev/null 2>&1 &
   xvfb_pids+=($!)
   for _ in $(seq 100); do
     if [ -s "$file" ]; then

@@ -222,6 +222,9 @@ bool OpenDisplay(const ScreenOptions& options, std::string* why) {
 
   // Ctrl-C should end the process as usual, not become a window-close event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL drops a press that it reads within 10 ms of the window getting the focus; on a touch
+  // screen that is the first tap after the window appears, or any tap while the loop was busy.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // The names SDL would otherwise give the window system and the screensaver ("My SDL
   // application", "Playing a game").
   if (!options.appName.empty()) {

@@ -209,6 +209,21 @@ TEST_F(DisplayTest, TheWindowIsMappedWithItsFirstFrame) {
   EXPECT_EQ(DifferencesFromDisplay(), 0);
 }
 
+// A touch that arrives together with the window's focus (a busy start, a quick finger) is a
+// click like any other; nothing on a kiosk screen asks to be focused first.
+TEST_F(DisplayTest, AClickThatComesWithTheFocusCounts) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool not installed";
+  screen::ScreenOptions opts;
+  opts.fullscreen = true;
+  // Without a window manager, showing the window gives it the focus; the click is queued
+  // behind that before the loop reads either.
+  opts.onWindowShown = [] { EXPECT_EQ(std::system("xdotool mousemove 20 30 click 1"), 0); };
+  OpenScreen(opts);
+  AddPage();
+  ASSERT_TRUE(RunLoop([&] { return SendMessageW(m_box, BM_GETCHECK, 0, 0) == 1; }, 5000)) << "the click was dropped";
+  EXPECT_EQ(m_commands, std::vector<int>{kBoxId});
+}
+
 // The input method gets an empty Compose table while the screen opens; the programs started
 // afterwards see the environment as it was, and a table the user names is left alone.
 TEST_F(DisplayTest, OpeningLeavesTheComposeTableSettingAsItWas) {

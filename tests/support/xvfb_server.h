@@ -32,8 +32,10 @@ class XvfbServer {
       dup2(null, 2);
       std::string fd = std::to_string(fds[1]);
       // -displayfd: the server takes the first free display number and writes it to us.
+      // -noreset: by default the server resets when its last client leaves and refuses new
+      // ones meanwhile, so a test that closes its screen and opens another could find none.
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+             "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
