@@ -12,6 +12,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -115,6 +116,7 @@ class BusWindows final : public IRemoteWindows {
   void FollowName(const std::string& name);
   void FollowPeer(DWORD peer);
   static int OnFollowedOwnerChanged(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int OnPeerPresence(sd_bus_message* m, void* self, sd_bus_error* error);
 
   // bus_broadcast.cpp
   int MatchBroadcasts();
@@ -141,6 +143,7 @@ class BusWindows final : public IRemoteWindows {
   sd_bus_slot* m_broadcastMatch = nullptr;
   bool m_announce = false;
   std::set<std::string> m_followed;
+  std::map<uint64_t, std::string> m_presenceChecks;  // cookie of a NameHasOwner call: the unique name
   TitleNames m_titles;
   int m_busFd = -1;
   int m_kickFd = -1;

@@ -125,5 +125,19 @@ TEST_F(WindowChanges, ARestartedProcessIsFoundUnderAFreshHandle) {
   EXPECT_EQ(SendMessageTimeoutW(old, MSG_MCUSET, 1, 41, SMTO_NORMAL, 0, &result), 0);
 }
 
+// A process that answers a lookup and leaves at once, before this process has asked the daemon to
+// tell it of that process leaving: the handle must still go dead. Whether the leaving overtakes
+// that request is up to the daemon, so a few rounds.
+TEST_F(WindowChanges, AProcessLeavingRightAfterItsAnswerIsNoticed) {
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    Start({BUS_PEER_HELPER, "--title", "PeerWin", "--exit-after-listing"});
+    HWND h = WaitFind(u"PeerWin");
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(h); })) << "the handle outlived its process";
+    EXPECT_EQ(FindWindowW(nullptr, u"PeerWin"), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace bustest

@@ -5,9 +5,12 @@
 //   bus_peer_helper [--title NAME] [--log FILE] [--hang | --die-after-ms N]
 //                   [--on W create NAME | --on W retitle NAME | --on W destroy]...
 //                   [--send NAME MSG W L]... [--post NAME MSG W L]...
-//                   [--raw-send NAME HWND MSG W L]... [--exit]
+//                   [--raw-send NAME HWND MSG W L]... [--exit] [--exit-after-listing]
 //
 // --raw-send calls SendMessage on the bus itself and prints "result N" or "error NAME" (a refusal).
+//
+// --exit-after-listing: it leaves the bus right after its first answer to ListWindows, the moment
+// between a lookup's answer and what the looking process does next.
 //
 // --on: when MSG_MCUSET with wParam W reaches its window (sent or posted), it creates another
 // top-level window, retitles its own, or destroys its own.
@@ -44,6 +47,8 @@ struct Trigger {
 
 std::FILE* gLog = nullptr;
 bool gHang = false;
+bool gExitAfterListing = false;
+constexpr UINT kLeaveNow = 0x7FF0;  // posted to itself once the listing is answered
 int gDieAfterMs = -1;
 std::vector<Trigger> gTriggers;
 
@@ -65,6 +70,10 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (DWORD source = GetMessageSource(); source && gLog) {
     std::fprintf(gLog, "recv 0x%04X %u %d %s\n", msg, wParam, lParam, bus::PeerName(source).c_str());
     std::fflush(gLog);
+  }
+  if (msg == kLeaveNow) {
+    sd_bus_flush(bus::RawConnection());  // the answer is out before the process goes
+    _exit(0);
   }
   if (msg == MSG_MCUSET) {
     if (gDieAfterMs >= 0) {
@@ -111,6 +120,7 @@ int main(int argc, char** argv) {
     else if (a == "--hang") gHang = true;
     else if (a == "--die-after-ms" && need(1)) gDieAfterMs = static_cast<int>(Number(argv[++i]));
     else if (a == "--exit") exitAfter = true;
+    else if (a == "--exit-after-listing") gExitAfterListing = true;
     else if (a == "--on" && need(2)) {
       Trigger t{static_cast<WPARAM>(Number(argv[i + 1])), argv[i + 2], ""};
       i += 2;
@@ -136,8 +146,17 @@ int main(int argc, char** argv) {
   // It stands in for the unit's programs, so it lets in what they do.
   bus::AcceptFromOutside(mcu::kMessagesFromOutside);
   if (!bus::Connect()) return 1;
+  HWND own = 0;
   if (!title.empty())
-    CreateWindowExW(WindowKind::Generic, WS_POPUP, 0, utf::FromUtf8(title), 0, 0, 0, 0, 0, 0, Proc);
+    own = CreateWindowExW(WindowKind::Generic, WS_POPUP, 0, utf::FromUtf8(title), 0, 0, 0, 0, 0, 0, Proc);
+  if (gExitAfterListing && own) {
+    // Seen before the platform answers it; the posted message is read once that answer is sent.
+    sd_bus_add_filter(bus::RawConnection(), nullptr, [](sd_bus_message* m, void* window, sd_bus_error*) {
+      if (sd_bus_message_is_method_call(m, bus::kInterface, "ListWindows") > 0)
+        PostMessageW(static_cast<HWND>(reinterpret_cast<uintptr_t>(window)), kLeaveNow, 0, 0);
+      return 0;
+    }, reinterpret_cast<void*>(static_cast<uintptr_t>(own)));
+  }
   std::printf("ready %s\n", bus::UniqueName().c_str());
   std::fflush(stdout);
 
