@@ -154,11 +154,12 @@ TEST_F(McuTransfer, UnknownItemsAreLoggedAndIgnored) {
   HWND mcu = StartMcu();
   SendMessageW(mcu, MSG_MCUSET, 6, 1);
   PostMessageW(mcu, MSG_MCUSET, 0xFFFFFFFFu, MCU_QUERY);
-  SendMessageW(mcu, MSG_MCUSET, 5, 0);  // answered, so the two before it were handled
+  // A posted message waits behind any sent one, so its line comes before the last send.
+  ASSERT_TRUE(PumpUntil([&] { return LogHas(Log(), "unknown item 4294967295"); }));
+  SendMessageW(mcu, MSG_MCUSET, 5, 0);  // answered, and after anything the two before it sent
   ASSERT_TRUE(WaitReplies(1));
   EXPECT_EQ(Replies(), (ReplyList{{5, 0}}));
   EXPECT_TRUE(LogHas(Log(), "unknown item 6"));
-  EXPECT_TRUE(LogHas(Log(), "unknown item 4294967295"));
 }
 
 // The MCU keeps what it has for a value out of range, says so, and answers what it has.
