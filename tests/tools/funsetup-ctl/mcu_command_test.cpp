@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "mcu/mcu_protocol.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/temp_dir.h"
 
@@ -274,7 +275,9 @@ TEST_F(McuCommand, AnImpostorOfTheMcuWindowIsNotAsked) {
 TEST_F(McuCommand, RefusedWhileTheDialogRunsOnTheRoot) {
   StartMcu();
   auto dialog = bustest::Child::Start(Quiet({FUNSETUP_BIN, "--root", Root(), "--headless"}), m_daemon->Address());
-  ASSERT_TRUE(WaitFor([&] { return LogHas("recv 0x9775 3 6666 "); })) << "the dialog's start broadcast";
+  // The dialog's start: its queries and its broadcast, which the stand-in may log in either order.
+  ASSERT_TRUE(WaitFor([&] { return LogHas("recv 0x9775 3 6666 ") && Received() >= mcu::kItemCount + 1; }))
+      << ReadText(Log());
   const int before = Received();
   const std::string running = "funsetup is running on " + Root() + " (pid " + std::to_string(dialog->Pid()) + ")";
   const std::vector<std::string> refused[] = {
