@@ -208,12 +208,14 @@ TEST_P(DialogStartUp, ShowsTheSixQueriesTheStartBroadcastAndTheAnswersByName) {
   std::vector<std::string> lines;
   const std::string answer = c.json ? "\"MSG_MCUSETRETURN\"" : "MSG_MCUSETRETURN ";
   int answers = 0;
+  bool broadcast = false;  // the stand-in's answers may pass the monitor before it
   const auto end = Clock::now() + std::chrono::seconds(15);
-  while (answers < 6 && Clock::now() < end) {
+  while ((answers < 6 || !broadcast) && Clock::now() < end) {
     std::string l = monitor->ReadLine(500);
     if (l.empty()) continue;
     lines.push_back(l);
     answers += l.find(answer) != std::string::npos;
+    broadcast = broadcast || l.find("MSG_SETUP_STARTED") != std::string::npos;
   }
   who.dialog = AfterPrefix(Log(), "recv 0x9780 0 255 ");
   ASSERT_FALSE(who.dialog.empty()) << "the stand-in got no query";
