@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/host_options.h"
+#include "app/screen_loader.h"
 #include "app/setup_app.h"
 #include "mcu/mcu_protocol.h"
 #include "platform/base/utf.h"
@@ -23,7 +24,6 @@
 #include "platform/fs/device_path.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/root_lock.h"
-#include "platform/screen/screen.h"
 #include "platform/win/win.h"
 #include "res/resources.h"
 
@@ -45,6 +45,15 @@ int g_exitCode = 0;
 
 // Opens the display, or with none renders the first screen to a PNG and lets the run end there.
 void StartScreen(const HostOptions& o) {
+  // Unseen, the screen is only its size, set already: SDL and its libraries are not loaded.
+  if (o.headless) return;
+  std::string why;
+  const screen::ModuleCalls* calls = app::LoadScreen(&why);
+  if (!calls) {
+    std::fprintf(stderr, "funsetup: %s\n", why.c_str());
+    g_exitCode = 1;
+    return;
+  }
   screen::ScreenOptions so;
   so.width = o.screenWidth;
   so.height = o.screenHeight;
@@ -53,24 +62,23 @@ void StartScreen(const HostOptions& o) {
   so.screenshotPath = o.screenshot;
   so.video = o.video;
   so.iconResource = IDI_APP_ICON;
-  so.onScreenshot = [](bool written, const std::string& why) {
+  so.onScreenshot = [](bool written, const std::string& reason) {
     if (!written) {
-      std::fprintf(stderr, "funsetup: screenshot not written: %s\n", why.c_str());
+      std::fprintf(stderr, "funsetup: screenshot not written: %s\n", reason.c_str());
       g_exitCode = 1;
     }
     PostQuitMessage(g_exitCode);
   };
   so.appName = "funsetup";
   so.onWarning = [](const std::string& line) { std::fprintf(stderr, "funsetup: %s\n", line.c_str()); };
-  std::string why;
-  if (screen::Open(so, &why)) return;
-  if (o.headless || !o.screenshot.empty()) {
+  if (calls->open(so, &why)) return;
+  if (!o.screenshot.empty()) {
     std::fprintf(stderr, "funsetup: %s\n", why.c_str());
     g_exitCode = 1;
     return;
   }
   // A display that was asked for and is not there is a failure, not a reason to fall back.
-  if (const std::string unreachable = screen::UnreachableDisplays(); !unreachable.empty()) {
+  if (const std::string unreachable = calls->unreachableDisplays(); !unreachable.empty()) {
     std::fprintf(stderr, "funsetup: %s (%s)\n", unreachable.c_str(), why.c_str());
     g_exitCode = 1;
     return;
@@ -78,7 +86,7 @@ void StartScreen(const HostOptions& o) {
   so.screenshotPath = FallbackScreenshotPath();
   std::fprintf(stderr, "funsetup: no display (%s); the first screen goes to %s\n", why.c_str(),
                so.screenshotPath.c_str());
-  if (!screen::Open(so, &why)) {
+  if (!calls->open(so, &why)) {
     std::fprintf(stderr, "funsetup: %s\n", why.c_str());
     g_exitCode = 1;
   }
@@ -159,7 +167,7 @@ int main(int argc, char** argv) {
   theApp.m_bKeypadOnly = options->keypad;
   int rc = AfxWinMain();
 
-  screen::Close();
+  if (const screen::ModuleCalls* calls = app::LoadedScreen()) calls->close();
   bus::Disconnect();
   UnwatchStopSignals(signals);
   return rc != 0 ? rc : g_exitCode;

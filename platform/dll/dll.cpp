@@ -31,13 +31,6 @@ State& S() {
   return s;
 }
 
-std::string ProgramFolder() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  return exe.parent_path().string();
-}
-
 bool IsNameChar(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
          c == u'_' || c == u'-' || c == u'+' || c == u'.';
@@ -57,6 +50,13 @@ bool IsDllExtension(std::u16string_view ext) {
 }  // namespace
 
 namespace dll {
+
+std::string ProgramFolder() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return exe.parent_path().string();
+}
 
 std::string HostFileName(std::u16string_view name) {
   if (name.empty() || name.front() == u'.' || name.back() == u'.') return {};

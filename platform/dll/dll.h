@@ -25,6 +25,9 @@ BOOL FreeLibrary(HMODULE module);
 
 namespace dll {
 
+// The folder of the running program's own file, its links resolved; "" when unknown.
+std::string ProgramFolder();
+
 // Default: the folder of the running program. A relative folder is made
 // absolute at once, so a later change of directory does not move it.
 void SetLibraryFolder(const std::string& dir);

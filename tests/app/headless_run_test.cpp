@@ -68,6 +68,67 @@ TEST_F(HeadlessRun, StartsIdlesWithoutCpuAndEndsCleanlyOnSigterm) {
   EXPECT_EQ(std::filesystem::last_write_time(ini), mtime);
 }
 
+// Unseen, the program starts without SDL and the fifty libraries it brings in: only a run that
+// shows or writes a screen loads the screen.
+TEST_F(HeadlessRun, LoadsNoScreenLibraries) {
+  Start({});
+  ASSERT_TRUE(WaitForStderr("m_hMcuWnd  =0\n", std::chrono::seconds(10))) << Stderr();
+  const std::string maps = ReadText("/proc/" + std::to_string(m_run.Pid()) + "/maps");
+  ASSERT_FALSE(maps.empty());
+  for (const char* library : {"libfunsetup-screen", "libSDL2", "libX11", "libfreetype", "libpulse"})
+    EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
+}
+
+struct ModuleCase {
+  const char* name;
+  const char* plantedFrom;  // copied in as the screen module; nullptr: none there
+  const char* says;
+};
+void PrintTo(const ModuleCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenModule : public ::testing::TestWithParam<ModuleCase> {};
+
+// A copy of the program whose screen module is missing or is another library: a screen is
+// refused with the reason and status 1, nothing is written, and an unseen run still works.
+TEST_P(ScreenModule, MissingOrForeignIsRefusedWithItsReason) {
+  const ModuleCase& c = GetParam();
+  TempDir folder("screen-module");
+  const std::string program = folder.str() + "/funsetup";
+  std::filesystem::copy_file(FUNSETUP_BIN, program);
+  if (c.plantedFrom) std::filesystem::copy_file(c.plantedFrom, folder.str() + "/libfunsetup-screen.so");
+
+  ProgramRun shot;
+  shot.SetProgram(program);
+  const std::string png = shot.Dir() + "/first.png";
+  ASSERT_TRUE(shot.Start({"--screenshot", png}));
+  const int status = shot.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string err = shot.Stderr();
+  const size_t line = err.find("funsetup: cannot load the screen: " + folder.str() + "/libfunsetup-screen.so");
+  ASSERT_NE(line, std::string::npos) << err;
+  EXPECT_NE(err.find(c.says, line), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(png));
+
+  ProgramRun unseen;
+  unseen.SetProgram(program);
+  ASSERT_TRUE(unseen.Start({"--headless"}));
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (unseen.Stderr().find("m_hMcuWnd  =0\n") == std::string::npos && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(kill(unseen.Pid(), SIGTERM), 0);
+  const int unseenStatus = unseen.Wait();
+  ASSERT_TRUE(WIFEXITED(unseenStatus)) << unseen.Stderr();
+  EXPECT_EQ(WEXITSTATUS(unseenStatus), 0) << unseen.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, ScreenModule,
+    ::testing::Values(ModuleCase{"Missing", nullptr, "cannot open shared object file"},
+                      ModuleCase{"AnotherLibrary", BIN_DIR "/libAreaCode.so",
+                                 "is not the screen of funsetup " PROJECT_VERSION}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // Every stop signal ends the dialog as "退出" does: status 0, nothing saved.
 TEST_F(HeadlessRun, EveryStopSignalEndsItLikeExit) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from this build tree, unpacks it into a temporary
 # folder and runs the unpacked programs there: each answers --version with the
-# project's version, and the dialog renders its first screen with the AreaCode
-# library found beside it in the package's private folder.
+# project's version, and the dialog renders its first screen with its screen module
+# and the AreaCode library found beside it in the package's private folder.
 #   package_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
@@ -19,6 +19,7 @@ dpkg-deb -f "$deb" Depends | grep -q 'libsdl2-2.0-0' || fail "Depends lacks SDL2
 dpkg -x "$deb" "$work/unit"
 private=$work/unit/usr/lib/funsetup
 [ -f "$private/libAreaCode.so" ] || fail "no libAreaCode.so in $private"
+[ -f "$private/libfunsetup-screen.so" ] || fail "no libfunsetup-screen.so in $private"
 
 for link in "$work"/unit/usr/bin/*; do
   name=$(basename "$link")

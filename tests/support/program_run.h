@@ -30,9 +30,12 @@ class ProgramRun {
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
 
-  // Starts FUNSETUP_BIN --root <root> with args; its stderr goes to a file.
+  // Another copy of the program to start instead of FUNSETUP_BIN.
+  void SetProgram(std::string path) { m_program = std::move(path); }
+
+  // Starts the program --root <root> with args; its stderr goes to a file.
   bool Start(const std::vector<std::string>& extra, const std::string& display = "") {
-    std::vector<std::string> args{FUNSETUP_BIN, "--root", m_root};
+    std::vector<std::string> args{m_program, "--root", m_root};
     args.insert(args.end(), extra.begin(), extra.end());
     m_pid = fork();
     if (m_pid < 0) return false;
@@ -99,5 +102,6 @@ class ProgramRun {
  private:
   TempDir m_temp;
   std::string m_dir, m_root;
+  std::string m_program = FUNSETUP_BIN;
   pid_t m_pid = -1;
 };

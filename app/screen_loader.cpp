@@ -1,0 +1,48 @@
+#include "app/screen_loader.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+#include "platform/base/version.h"
+#include "platform/dll/dll.h"
+
+namespace app {
+
+namespace {
+
+const screen::ModuleCalls* g_calls = nullptr;
+
+}  // namespace
+
+const screen::ModuleCalls* LoadScreen(std::string* why) {
+  if (g_calls) return g_calls;
+  // Only ever the file beside the program: nothing in the environment or on the command line
+  // chooses the code that draws the screen.
+  const std::string folder = dll::ProgramFolder();
+  if (folder.empty()) {
+    *why = "cannot find the program's own folder";
+    return nullptr;
+  }
+  const std::string path = folder + "/" + screen::kModuleFile;
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* e = dlerror();
+    *why = "cannot load the screen: " + std::string(e ? e : path);
+    return nullptr;
+  }
+  using Entry = const screen::ModuleCalls* (*)();
+  auto entry = reinterpret_cast<Entry>(dlsym(handle, screen::kModuleEntry));
+  const screen::ModuleCalls* calls = entry ? entry() : nullptr;
+  if (!calls || calls->abi != screen::kModuleAbi || std::strcmp(calls->version, kProgramVersion) != 0) {
+    *why = "cannot load the screen: " + path + " is not the screen of funsetup " + kProgramVersion;
+    dlclose(handle);
+    return nullptr;
+  }
+  g_calls = calls;
+  return g_calls;
+}
+
+const screen::ModuleCalls* LoadedScreen() { return g_calls; }
+
+}  // namespace app
