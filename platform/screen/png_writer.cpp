@@ -53,18 +53,15 @@ bool WritePng(SDL_Surface* surface, const std::string& path, std::string* why) {
   }
   const int w = surface->w, h = surface->h;
   std::vector<png_byte> rows(static_cast<size_t>(w) * 3 * static_cast<size_t>(h));
+  // The whole frame in one call, at SDL's blit speed (a call per pixel cost more than the encoding).
   SDL_LockSurface(surface);
-  for (int y = 0; y < h; ++y) {
-    const Uint8* src = static_cast<const Uint8*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
-    png_byte* dst = &rows[static_cast<size_t>(y) * static_cast<size_t>(w) * 3];
-    for (int x = 0; x < w; ++x) {
-      Uint32 px = 0;
-      std::memcpy(&px, src + static_cast<ptrdiff_t>(x) * surface->format->BytesPerPixel,
-                  surface->format->BytesPerPixel);
-      SDL_GetRGB(px, surface->format, &dst[x * 3], &dst[x * 3 + 1], &dst[x * 3 + 2]);
-    }
-  }
+  const bool converted = SDL_ConvertPixels(w, h, surface->format->format, surface->pixels, surface->pitch,
+                                           SDL_PIXELFORMAT_RGB24, rows.data(), w * 3) == 0;
   SDL_UnlockSurface(surface);
+  if (!converted) {
+    png_destroy_write_struct(&png, &info);
+    return failAndRemove("cannot encode " + path + ": " + SDL_GetError());
+  }
 
   // libpng reports errors by longjmp; nothing with a destructor is created after this point.
   if (setjmp(png_jmpbuf(png))) {
