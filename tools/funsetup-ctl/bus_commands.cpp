@@ -1,7 +1,5 @@
 #include "tools/funsetup-ctl/bus_commands.h"
 
-#include <signal.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "platform/bus/bus.h"
 #include "platform/dbg/dbg.h"
 #include "platform/fs/root_lock.h"
+#include "tools/funsetup-ctl/commands.h"
 #include "tools/funsetup-ctl/json_text.h"
 #include "tools/funsetup-ctl/mcu_items.h"
 #include "tools/funsetup-ctl/mcu_session.h"
@@ -21,15 +20,8 @@
 namespace ctl {
 namespace {
 
-int Fail(const std::string& command, const std::string& why, int status) {
-  std::fprintf(stderr, "funsetup-ctl: %s: %s\n", command.c_str(), why.c_str());
-  return status;
-}
-
-bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
-
+// --help and -h never get here: main.cpp answers them among a bus command's arguments.
 struct McuArgs {
-  bool help = false;
   bool json = false;
   std::string root;
   int timeoutMs = bus::kDefaultSendTimeoutMs;
@@ -44,9 +36,7 @@ std::optional<McuArgs> ParseMcuArgs(const std::vector<std::string>& args, const 
   out.root = context.root;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (IsHelp(a)) {
-      out.help = true;
-    } else if (a == "--json") {
+    if (a == "--json") {
       out.json = true;
     } else if (a == "--root" || a.rfind("--root=", 0) == 0) {
       std::string dir = a.size() > 6 ? a.substr(7) : i + 1 < args.size() ? args[++i] : "";
@@ -74,7 +64,7 @@ std::optional<McuArgs> ParseMcuArgs(const std::vector<std::string>& args, const 
       out.words.push_back(a);
     }
   }
-  if (!out.help && out.verb != "get" && out.verb != "set") {
+  if (out.verb != "get" && out.verb != "set") {
     *error = out.verb.empty() ? "say get or set" : "unknown mcu command " + out.verb + " (get or set)";
     return std::nullopt;
   }
@@ -101,21 +91,12 @@ std::string ValuesJson(const std::vector<std::pair<UINT, LPARAM>>& values) {
   return JsonObject(members);
 }
 
-// false when the reader has gone (EPIPE: SIGPIPE is ignored) or the write failed.
-bool PrintLine(const std::string& line) {
-  return std::fputs(line.c_str(), stdout) >= 0 && std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
-}
-
 }  // namespace
 
 int RunMcu(const BusCommandContext& context, const std::vector<std::string>& args) {
   std::string error;
   auto parsed = ParseMcuArgs(args, context, &error);
   if (!parsed) return Fail("mcu", error + " (funsetup-ctl mcu --help)", 2);
-  if (parsed->help) {
-    std::fputs(McuHelp().c_str(), stdout);
-    return 0;
-  }
   const std::string command = "mcu " + parsed->verb;
   // Every value is checked before anything is sent.
   auto requests = parsed->verb == "get" ? ParseMcuGets(parsed->words, &error) : ParseMcuSets(parsed->words, &error);
@@ -157,17 +138,12 @@ int RunMonitor(const BusCommandContext& context, const std::vector<std::string>&
   bool json = context.json;
   FollowMode mode = FollowMode::Auto;
   for (const std::string& a : args) {
-    if (IsHelp(a)) {
-      std::fputs(MonitorHelp().c_str(), stdout);
-      return 0;
-    }
     if (a == "--json") json = true;
     else if (a == "--eavesdrop") mode = FollowMode::Eavesdrop;
     else if (a == "--become-monitor") mode = FollowMode::Monitor;
     else return Fail("monitor", "unknown argument " + a + " (funsetup-ctl monitor --help)", 2);
   }
-  // A reader that goes away must not kill us between two lines: the write fails instead.
-  signal(SIGPIPE, SIG_IGN);
+  // SIGPIPE is ignored (main.cpp): a reader that goes away fails the write, as EPIPE.
   bool readerGone = false;
   std::string why;
   const bool stopped = FollowBus(

@@ -14,13 +14,6 @@ namespace {
 
 constexpr int kDiffTrouble = 2;
 
-std::vector<UINT> BytesOf(const Setting& s) {
-  if (s.kind != SettingKind::TvSource) return {s.index};
-  std::vector<UINT> out;
-  for (const TvSourceBinding& tv : kTvSources) out.push_back(tv.index);
-  return out;
-}
-
 std::string RawBytes(const std::vector<UINT>& bytes, const SettingsRecord& r) {
   std::string s;
   for (UINT i : bytes) {

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "settings/option_catalogue.h"
 
 namespace ctl {
 namespace {
@@ -42,12 +41,7 @@ std::vector<std::pair<std::string, std::string>> ExportLines(const SettingsRecor
       lines.emplace_back(s.name, ShowValue(s, record));
       continue;
     }
-    std::vector<UINT> bytes{s.index};
-    if (s.kind == SettingKind::TvSource) {
-      bytes.clear();
-      for (const TvSourceBinding& tv : kTvSources) bytes.push_back(tv.index);
-    }
-    for (UINT i : bytes) lines.emplace_back("byte." + std::to_string(i), std::to_string(record[i]));
+    for (UINT i : BytesOf(s)) lines.emplace_back("byte." + std::to_string(i), std::to_string(record[i]));
   }
   for (const Setting& s : OtherBytes()) lines.emplace_back(s.name, ShowValue(s, record));
   return lines;

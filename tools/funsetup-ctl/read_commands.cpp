@@ -41,14 +41,6 @@ std::string CopyJson(const CopyView& v) {
                      {"valid", JsonBool(v.copy.Valid())}});
 }
 
-std::vector<std::string> PlannedActions(const StoreView& view) {
-  std::vector<std::string> out;
-  for (LoadAction a : {view.plan.first, view.plan.second}) {
-    if (a != LoadAction::None) out.push_back(DescribeAction(a, view.where, false));
-  }
-  return out;
-}
-
 std::string SettingsJson(const SettingsRecord& record) {
   std::vector<std::pair<std::string, std::string>> members;
   for (const Setting& s : NamedSettings()) members.emplace_back(s.name, JsonString(ShowValue(s, record)));
@@ -69,7 +61,7 @@ int RunShow(const Options& options, const Operands& operands) {
   const StoreView view = ViewStore();
   if (options.json) {
     std::vector<std::string> actions;
-    for (const std::string& a : PlannedActions(view)) actions.push_back(JsonString(a));
+    for (const std::string& a : DescribeActions(view.plan, view.where, false)) actions.push_back(JsonString(a));
     PrintLine(JsonObject({{"root", JsonString(fs::DeviceRoot())},
                           {"folder", JsonString(fs::HostPath(view.where.folder))},
                           {"loaded", JsonBool(view.plan.loaded)},

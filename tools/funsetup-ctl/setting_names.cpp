@@ -88,6 +88,13 @@ std::optional<Setting> FindSetting(const std::string& name, std::string* why) {
   return std::nullopt;
 }
 
+std::vector<UINT> BytesOf(const Setting& setting) {
+  if (setting.kind != SettingKind::TvSource) return {setting.index};
+  std::vector<UINT> out;
+  for (const TvSourceBinding& tv : kTvSources) out.push_back(tv.index);
+  return out;
+}
+
 std::string ShowValue(const Setting& setting, const SettingsRecord& record) {
   const BYTE b = record[setting.index];
   switch (setting.kind) {

@@ -32,6 +32,9 @@ const std::vector<Setting>& OtherBytes();
 // A name, or byte.N for any byte 0..84, named or not.
 std::optional<Setting> FindSetting(const std::string& name, std::string* why);
 
+// The bytes a setting stands for: its own, or the four source bytes for tv_source.
+std::vector<UINT> BytesOf(const Setting& setting);
+
 // "on", "off", "unknown (2)"; "dvb", "off", "unknown"; "0" to "255".
 std::string ShowValue(const Setting& setting, const SettingsRecord& record);
 // The bytes a value stands for: one for a switch or a byte, the four source

@@ -56,6 +56,14 @@ std::string DescribeAction(LoadAction action, const SettingsLocation& where, boo
   return {};
 }
 
+std::vector<std::string> DescribeActions(const LoadPlan& plan, const SettingsLocation& where, bool past) {
+  std::vector<std::string> out;
+  for (LoadAction a : {plan.first, plan.second}) {
+    if (a != LoadAction::None) out.push_back(DescribeAction(a, where, past));
+  }
+  return out;
+}
+
 Verdict VerdictOf(const StoreView& view) {
   if (!view.primary.copy.Read() && !view.backup.copy.Read()) return Verdict::NoSettings;
   if (!view.plan.loaded) return Verdict::WouldNotLoad;
@@ -82,8 +90,8 @@ const char* VerdictName(Verdict verdict) {
 
 std::string VerdictText(const StoreView& view) {
   auto actions = [&] {
-    std::string s = DescribeAction(view.plan.first, view.where, false);
-    if (view.plan.second != LoadAction::None) s += ", then " + DescribeAction(view.plan.second, view.where, false);
+    std::string s;
+    for (const std::string& a : DescribeActions(view.plan, view.where, false)) s += (s.empty() ? "" : ", then ") + a;
     return s;
   };
   const std::string folder = fs::HostPath(view.where.folder);

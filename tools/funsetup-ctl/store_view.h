@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "settings/load_plan.h"
 #include "settings/settings_file.h"
@@ -31,6 +32,8 @@ StoreView ViewStore();
 
 // What the load would do to the files, in words: "copy Settings.ini over Settings.ini.bak".
 std::string DescribeAction(LoadAction action, const SettingsLocation& where, bool past);
+// Each action of the plan in words, first then second; none when the load changes nothing.
+std::vector<std::string> DescribeActions(const LoadPlan& plan, const SettingsLocation& where, bool past);
 
 // The verdict of verify; the values are its exit statuses.
 enum class Verdict : int { Good = 0, WouldRepair = 3, WouldNotLoad = 4, NoSettings = 5, UncheckedTwins = 6 };

@@ -132,9 +132,7 @@ int RunRepair(const Options& options, const Operands& operands) {
   std::vector<std::string> done;
   if (before.plan.ChangesFiles()) {
     CSettingsFile store;  // its load is the repair, exactly as the dialog's start does it
-    for (LoadAction a : {before.plan.first, before.plan.second}) {
-      if (a != LoadAction::None) done.push_back(DescribeAction(a, before.where, true));
-    }
+    done = DescribeActions(before.plan, before.where, true);
   }
   const StoreView after = ViewStore();
   const Verdict verdict = VerdictOf(after);

@@ -164,4 +164,19 @@ TEST_F(CtlRoot, DiffListsEachSettingThatDiffersFromAnotherRoot) {
   EXPECT_EQ(Ctl({"diff", m_root.str()}).status, 2) << "a root with no settings";
 }
 
+// Two TV groups that read as the same source still differ: diff shows their bytes.
+TEST_F(CtlRoot, DiffShowsTheBytesOfTvGroupsThatReadAlike) {
+  WriteCopies(MakeRecord(0, {{OPT_TV_CMMB_SOFT, 1}, {OPT_TV_DVB, 1}}));
+  TempDir other("ctl-diff");
+  ASSERT_TRUE(test_support::WriteSettingsCopies(other.str(), MakeRecord(0, {{OPT_TV_CMMB_SOFT, 1}})));
+  auto bytes = [](int dvb) {
+    return "byte." + std::to_string(OPT_TV_CMMB_SOFT) + "=1 byte." + std::to_string(OPT_TV_DVB) + "=" +
+           std::to_string(dvb) + " byte." + std::to_string(OPT_TV_ANALOG) + "=0 byte." +
+           std::to_string(OPT_TV_CMMB_HARD) + "=0";
+  };
+  const CtlResult d = Ctl({"diff", other.str()});
+  EXPECT_EQ(d.status, 1);
+  EXPECT_EQ(d.out, "tv_source: " + bytes(1) + " here, " + bytes(0) + " in " + other.str() + "\n");
+}
+
 }  // namespace

@@ -29,6 +29,7 @@ struct CopyState {
   int repair;       // repair's status
   const char* repaired;  // its first line
   int verifyAfter;
+  const char* then = nullptr;  // repair's second line, when the load does two things
 };
 
 void PrintTo(const CopyState& c, std::ostream* os) { *os << c.name; }
@@ -40,17 +41,17 @@ const CopyState kStates[] = {
     {"PrimaryMissing", nullptr, &kGood, 3, "the load would repair a copy in ", 0,
      "copied Settings.ini.bak over Settings.ini", 0},
     {"BothGoodButDiffer", &kGood, &kOther, 3, "the load would repair a copy in ", 0,
-     "set Settings.ini.bak aside as Settings.ini.bak.damaged", 0},
+     "set Settings.ini.bak aside as Settings.ini.bak.damaged", 0, "copied Settings.ini over Settings.ini.bak"},
     {"PrimaryDamaged", &kBad, &kGood, 3, "the load would repair a copy in ", 0,
-     "set Settings.ini aside as Settings.ini.damaged", 0},
+     "set Settings.ini aside as Settings.ini.damaged", 0, "copied Settings.ini.bak over Settings.ini"},
     {"PrimaryTorn", &kShort, &kGood, 3, "the load would repair a copy in ", 0,
-     "set Settings.ini aside as Settings.ini.damaged", 0},
+     "set Settings.ini aside as Settings.ini.damaged", 0, "copied Settings.ini.bak over Settings.ini"},
     {"OnlyADamagedPrimary", &kBad, nullptr, 4, "the settings in ", 1,
      "set Settings.ini aside as Settings.ini.damaged", 5},
     {"OnlyADamagedBackup", nullptr, &kBad, 4, "the settings in ", 1,
      "set Settings.ini.bak aside as Settings.ini.bak.damaged", 5},
     {"BothDamagedAndDiffer", &kBad, &kBadOther, 4, "the settings in ", 1,
-     "set Settings.ini aside as Settings.ini.damaged", 5},
+     "set Settings.ini aside as Settings.ini.damaged", 5, "set Settings.ini.bak aside as Settings.ini.bak.damaged"},
     {"Neither", nullptr, nullptr, 5, "no settings in ", 1, "nothing to repair", 5},
     {"IdenticalButFailingTheirChecksum", &kBad, &kBad, 6, "both copies in ", 0, "nothing to repair", 6},
 };
@@ -77,6 +78,7 @@ TEST_P(CopyStates, VerifyTellsTheStateAndOnlyRepairChangesIt) {
   const CtlResult r = Ctl({"repair"});
   EXPECT_EQ(r.status, c.repair) << r.out << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), c.repaired) << r.out;
+  EXPECT_EQ(r.out, std::string(c.repaired) + "\n" + (c.then ? std::string(c.then) + "\n" : "")) << r.out;
   EXPECT_EQ(Ctl({"verify"}).status, c.verifyAfter);
   if (c.verifyAfter == 0) {
     EXPECT_EQ(Primary(), Backup());
