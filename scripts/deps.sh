@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config clang libclang-rt-14-dev dpkg-dev
+  cmake g++ make pkg-config clang libclang-rt-14-dev dpkg-dev file
   googletest libgtest-dev
   libsystemd-dev dbus-daemon dbus-bin
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev fonts-wqy-microhei

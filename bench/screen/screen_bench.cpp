@@ -49,7 +49,8 @@ double ProcessCpuMs(pid_t pid) {
 }
 
 // The visible page of the setup dialog, roughly: rows of option boxes, status line, two buttons.
-HWND BuildPage(HFONT font, HWND* firstBox) {
+HWND BuildPage(HWND* firstBox) {
+  HFONT font = CreateFontW(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, u"Tahoma");
   HWND dlg = CreateWindowExW(WindowKind::Dialog, WS_POPUP | WS_VISIBLE, 0, u"FunSetup", 0, 0,
                              GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 0, 0, nullptr);
   const char16_t* labels[] = {u"CMMB软解码", u"DVB",      u"模拟电视",  u"电子狗开启", u"电子狗关闭", u"碟盒开启",
@@ -78,6 +79,25 @@ HWND BuildPage(HFONT font, HWND* firstBox) {
 
 void RunLoop(HWND dlg, const std::function<bool()>& done, int ms) { screen_test::RunLoopUntil(dlg, done, ms); }
 
+// A private X server of that geometry as the display, and a fresh window system for it.
+bool StartDisplay(screen_test::XvfbServer& server, const char* geometry) {
+  std::string why;
+  if (!server.Start(geometry, &why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return false;
+  }
+  setenv("DISPLAY", server.display().c_str(), 1);
+  ResetWindowSystem();
+  return true;
+}
+
+bool OpenScreen(const screen::ScreenOptions& opts) {
+  std::string why;
+  if (screen::Open(opts, &why)) return true;
+  std::fprintf(stderr, "%s\n", why.c_str());
+  return false;
+}
+
 struct Run {
   bool fullscreen;
   const char* geometry;
@@ -86,13 +106,7 @@ struct Run {
 
 bool Measure(const Run& run, int idleSeconds) {
   screen_test::XvfbServer server;
-  std::string why;
-  if (!server.Start(run.geometry, &why)) {
-    std::fprintf(stderr, "%s\n", why.c_str());
-    return false;
-  }
-  setenv("DISPLAY", server.display().c_str(), 1);
-  ResetWindowSystem();
+  if (!StartDisplay(server, run.geometry)) return false;
 
   int frames = 0;
   HWND dlg = 0, box = 0;
@@ -111,13 +125,9 @@ bool Measure(const Run& run, int idleSeconds) {
   };
 
   Clock::time_point start = Clock::now();
-  if (!screen::Open(opts, &why)) {
-    std::fprintf(stderr, "%s\n", why.c_str());
-    return false;
-  }
+  if (!OpenScreen(opts)) return false;
   Clock::time_point opened = Clock::now();
-  HFONT font = CreateFontW(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, u"Tahoma");
-  dlg = BuildPage(font, &box);
+  dlg = BuildPage(&box);
   RunLoop(dlg, [&] { return frames >= 1; }, 10000);
   if (frames < 1) {
     std::fprintf(stderr, "no frame presented\n");
@@ -172,13 +182,7 @@ double MsPerFrame(HWND dlg, int* frames, const std::function<void()>& change, in
 // shown), on a full screen of the given size. The click's cost per frame comes back in *clickMs.
 bool MeasureRepaints(const char* geometry, const char* name, double* clickMs) {
   screen_test::XvfbServer server;
-  std::string why;
-  if (!server.Start(geometry, &why)) {
-    std::fprintf(stderr, "%s\n", why.c_str());
-    return false;
-  }
-  setenv("DISPLAY", server.display().c_str(), 1);
-  ResetWindowSystem();
+  if (!StartDisplay(server, geometry)) return false;
   int frames = 0;
   HWND dlg = 0, box = 0;
   screen::ScreenOptions opts;
@@ -187,12 +191,8 @@ bool MeasureRepaints(const char* geometry, const char* name, double* clickMs) {
     ++frames;
     PostMessageW(dlg, WM_NULL, 0, 0);  // the loop looks at the count again
   };
-  if (!screen::Open(opts, &why)) {
-    std::fprintf(stderr, "%s\n", why.c_str());
-    return false;
-  }
-  HFONT font = CreateFontW(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, u"Tahoma");
-  dlg = BuildPage(font, &box);
+  if (!OpenScreen(opts)) return false;
+  dlg = BuildPage(&box);
   RunLoop(dlg, [&] { return frames >= 1; }, 10000);
   RunLoop(dlg, [] { return false; }, 200);  // the map's exposure settles
   constexpr int kFrames = 200;
@@ -215,13 +215,7 @@ bool MeasureRepaints(const char* geometry, const char* name, double* clickMs) {
 // The real setup dialog, as the program runs it: start to first frame, then idle with the dialog open.
 bool MeasureSetupDialog(int idleSeconds, double* firstFrameMs) {
   screen_test::XvfbServer server;
-  std::string why;
-  if (!server.Start("800x480x24", &why)) {
-    std::fprintf(stderr, "%s\n", why.c_str());
-    return false;
-  }
-  setenv("DISPLAY", server.display().c_str(), 1);
-  ResetWindowSystem();
+  if (!StartDisplay(server, "800x480x24")) return false;
   char tmpl[] = "/tmp/screen-bench-XXXXXX";
   std::string root = mkdtemp(tmpl);
   std::filesystem::create_directories(root + "/NandFlash");
@@ -236,10 +230,7 @@ bool MeasureSetupDialog(int idleSeconds, double* firstFrameMs) {
     if (++frames == 1) firstFrame = Clock::now();
   };
   Clock::time_point start = Clock::now();
-  if (!screen::Open(opts, &why)) {
-    std::fprintf(stderr, "%s\n", why.c_str());
-    return false;
-  }
+  if (!OpenScreen(opts)) return false;
   // One timer starts the idle measurement after a second of settling, another ends the run.
   int tfd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
   itimerspec its{};

@@ -18,7 +18,7 @@
 #include "setupdlg/fun_setup_dlg.h"
 
 int main(int argc, char** argv) {
-  // A reader of stderr (or of the answer) that went away must not end the call half done.
+  // A reader of stderr that went away must not end the run half done.
   std::signal(SIGPIPE, SIG_IGN);
   const std::string first = argc > 1 ? argv[1] : "";
   if (argc == 2 && first == "--version") {
