@@ -16,6 +16,7 @@
 
 #include "platform/base/utf.h"
 #include "platform/dbg/dbg.h"
+#include "platform/dll/dll.h"
 #include "platform/win/remote.h"
 #include "res/texts.h"
 
@@ -247,10 +248,9 @@ void SetAreaCodeHelper(const std::string& path) { g_helper = path; }
 
 std::string AreaCodeHelper() {
   if (!g_helper.empty()) return g_helper;
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || exe.empty()) return {};
-  return (exe.parent_path() / kAreaCodeHelperName).string();
+  const std::string folder = dll::ProgramFolder();
+  if (folder.empty()) return {};
+  return (std::filesystem::path(folder) / kAreaCodeHelperName).string();
 }
 
 }  // namespace machineno
