@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -37,23 +38,6 @@ class Fd {
  private:
   int m_fd;
 };
-
-// The part of path below root ("" for the root itself); false when path is not under root.
-bool BelowRoot(const std::string& root, const std::string& path, std::string* rest) {
-  if (root == "/") {
-    if (path.empty() || path[0] != '/') return false;
-    *rest = path.substr(1);
-    return true;
-  }
-  if (path.compare(0, root.size(), root) != 0) return false;
-  if (path.size() == root.size()) {
-    rest->clear();
-    return true;
-  }
-  if (path[root.size()] != '/') return false;
-  *rest = path.substr(root.size() + 1);
-  return true;
-}
 
 // Opens the folder at root/rel, one component at a time, refusing links. A
 // negative errno on failure.
@@ -87,12 +71,12 @@ int OpenFolderBeneath(const std::string& root, std::string_view rel) {
 
 // The folder holding path's last name, opened beneath the root, and that name.
 int OpenParent(const std::string& path, std::string* leaf) {
-  std::string rest;
-  if (!BelowRoot(DeviceRoot(), path, &rest)) return -EXDEV;
-  const size_t slash = rest.rfind('/');
-  *leaf = slash == std::string::npos ? rest : rest.substr(slash + 1);
+  const std::optional<std::string_view> rest = BelowDeviceRoot(path);
+  if (!rest) return -EXDEV;
+  const size_t slash = rest->rfind('/');
+  *leaf = slash == std::string_view::npos ? *rest : rest->substr(slash + 1);
   if (leaf->empty() || *leaf == "." || *leaf == "..") return -EINVAL;
-  return OpenFolderBeneath(DeviceRoot(), slash == std::string::npos ? std::string_view() : std::string_view(rest).substr(0, slash));
+  return OpenFolderBeneath(DeviceRoot(), slash == std::string_view::npos ? std::string_view() : rest->substr(0, slash));
 }
 
 class BeneathRoot final : public HostDescriptorCalls {
@@ -124,9 +108,9 @@ class BeneathRoot final : public HostDescriptorCalls {
     return Result(::mkdirat(dir.Get(), leaf.c_str(), 0755));
   }
   int SyncFolder(const std::string& path) override {
-    std::string rest;
-    if (!BelowRoot(DeviceRoot(), path, &rest)) return -EXDEV;
-    Fd folder(OpenFolderBeneath(DeviceRoot(), rest));
+    const std::optional<std::string_view> rest = BelowDeviceRoot(path);
+    if (!rest) return -EXDEV;
+    Fd folder(OpenFolderBeneath(DeviceRoot(), *rest));
     if (folder.Get() < 0) return folder.Get();
     // An O_PATH descriptor cannot be synced; reopen the very folder it names.
     Fd readable(::openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -134,10 +118,10 @@ class BeneathRoot final : public HostDescriptorCalls {
     return Result(::fsync(readable.Get()));
   }
   int Lstat(const std::string& path, NodeKind& kind) override {
-    std::string rest;
-    if (!BelowRoot(DeviceRoot(), path, &rest)) return -EXDEV;
+    const std::optional<std::string_view> rest = BelowDeviceRoot(path);
+    if (!rest) return -EXDEV;
     struct stat st {};
-    if (rest.empty()) {
+    if (rest->empty()) {
       if (::stat(DeviceRoot().c_str(), &st) != 0) return -errno;
     } else {
       std::string leaf;

@@ -48,22 +48,27 @@ std::string HostPath(const std::u16string& devicePath) {
   return out;
 }
 
-std::u16string DevicePath(const std::string& hostPath) {
+std::optional<std::string_view> BelowDeviceRoot(std::string_view hostPath) {
   const std::string& root = Root();
-  // Where the part under the root starts: at its leading slash, or at the end for the root itself.
-  size_t start = std::string::npos;
   if (root == "/") {
-    if (!hostPath.empty() && hostPath[0] == '/') start = 0;
-  } else if (hostPath.compare(0, root.size(), root) == 0 &&
-             (hostPath.size() == root.size() || hostPath[root.size()] == '/')) {
-    start = root.size();
+    if (hostPath.empty() || hostPath[0] != '/') return std::nullopt;
+    return hostPath.substr(1);
   }
-  if (start == std::string::npos) return utf::FromUtf8(hostPath);
-  std::u16string device = utf::FromUtf8(std::string_view(hostPath).substr(start));
+  if (!hostPath.starts_with(root)) return std::nullopt;
+  if (hostPath.size() == root.size()) return std::string_view();
+  if (hostPath[root.size()] != '/') return std::nullopt;
+  return hostPath.substr(root.size() + 1);
+}
+
+std::u16string DevicePath(const std::string& hostPath) {
+  const std::optional<std::string_view> rest = BelowDeviceRoot(hostPath);
+  if (!rest) return utf::FromUtf8(hostPath);
+  std::u16string device(1, u'\\');
+  device += utf::FromUtf8(*rest);
   for (char16_t& c : device) {
     if (c == u'/') c = u'\\';
   }
-  return device.empty() ? std::u16string(1, u'\\') : device;
+  return device;
 }
 
 }  // namespace fs
