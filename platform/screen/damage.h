@@ -15,7 +15,6 @@ class Damage {
   // A change of a window's visible state (text, check, geometry, z-order, ...); 0: of anything.
   void WindowChanged(HWND hwnd);
   void All() { m_all = true; }
-  bool Empty() const { return !m_all && m_rects.empty(); }
   // The areas of a width x height screen to paint with `pressed` pushed in, none overlapping
   // another; afterwards nothing is left. After a change of everything: the whole screen.
   std::vector<SDL_Rect> Take(int width, int height, HWND pressed = 0);

@@ -32,7 +32,7 @@ bool SameName(std::string_view a, std::string_view b) {
 
 bool SdlHasDriver(const BackendTraits& traits) {
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
-    if (SameName(SDL_GetVideoDriver(i), traits.sdlName)) return true;
+    if (SameName(SDL_GetVideoDriver(i), traits.option)) return true;
   return false;
 }
 
@@ -148,7 +148,7 @@ bool StartVideo(Backend backend, std::string* why) {
   const BackendTraits& traits = TraitsOf(backend);
   if (backend == Backend::kWayland && SdlNeedsSeat() && !WaylandCanStart(why)) return false;
   // Over SDL_VIDEODRIVER too: the request was already read from it, or the option overrules it.
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, traits.sdlName, SDL_HINT_OVERRIDE);
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, traits.option, SDL_HINT_OVERRIDE);
   // On X the window surface goes straight through the server (no GL driver to load). Elsewhere
   // SDL has a window surface only as a texture; drawn 1:1 it still shows exactly the frame.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, traits.surfaceThroughTexture ? "1" : "0",

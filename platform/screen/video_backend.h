@@ -15,8 +15,7 @@ enum class Backend { kX11, kWayland, kKmsDrm };
 
 struct BackendTraits {
   Backend backend;
-  const char* option;   // the --video value
-  const char* sdlName;  // SDL's driver name (SDL compares it ignoring case)
+  const char* option;  // the --video value, and SDL's name for the driver (SDL compares it ignoring case)
   // X11 has its own window surface; elsewhere SDL's window surface is a texture it draws with GL.
   bool surfaceThroughTexture;
   // Only an X11 window can be put at the display's origin; elsewhere full screen is asked of the
@@ -28,9 +27,9 @@ struct BackendTraits {
 };
 
 constexpr BackendTraits kBackends[] = {
-    {Backend::kX11, "x11", "x11", false, true, true},
-    {Backend::kWayland, "wayland", "wayland", true, false, false},
-    {Backend::kKmsDrm, "kmsdrm", "kmsdrm", true, false, false},
+    {Backend::kX11, "x11", false, true, true},
+    {Backend::kWayland, "wayland", true, false, false},
+    {Backend::kKmsDrm, "kmsdrm", true, false, false},
 };
 
 const BackendTraits& TraitsOf(Backend backend);
