@@ -1,5 +1,5 @@
-// A frame to a PNG exactly as funsetup writes its screenshot (libpng, 8-bit RGB, zlib level 1, no
-// filter, written beside the target, synced, renamed), so the encoder costs the same.
+// A frame to a PNG exactly as funsetup writes its screenshot: through funsetup's own encoder and
+// file write (screen::WriteRgbPng), so the encoder costs the same.
 #pragma once
 
 #include <QImage>
