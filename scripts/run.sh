@@ -42,8 +42,11 @@ rundir=$(mktemp -d)
 pids=()
 cleanup() {
   trap - EXIT INT TERM HUP
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  # Last started first, each gone before the next: mcu-transfer ends on its bus, not after it.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
   rm -rf "$rundir"
 }
 trap cleanup EXIT
