@@ -157,6 +157,7 @@ TEST_F(AreaCodeCall, HelperStartsIsolatedAndIsEndedWithItsGroup) {
   sigprocmask(SIG_BLOCK, &block, &saved);
 
   pid_t child = 0;
+  const std::set<std::string> kStandardAndAnswer{"0", "1", "2", "3"};
   std::set<std::string> fds;
   std::string stdoutTarget, sigBlk;
   pid_t group = 0;
@@ -173,9 +174,13 @@ TEST_F(AreaCodeCall, HelperStartsIsolatedAndIsEndedWithItsGroup) {
       if (!(rest >> state >> ppid >> pgrp) || ppid != getpid()) continue;
       child = std::stoi(e.path().filename().string());
       group = pgrp;
-      fds.clear();
       std::error_code ec;
-      for (const auto& fd : fs::directory_iterator(e.path() / "fd", ec)) fds.insert(fd.path().filename().string());
+      // The helper's loader opens files for a moment while it starts; an inherited descriptor stays.
+      for (int tries = 0; tries < 100 && fds != kStandardAndAnswer; ++tries) {
+        if (tries > 0) usleep(2000);
+        fds.clear();
+        for (const auto& fd : fs::directory_iterator(e.path() / "fd", ec)) fds.insert(fd.path().filename().string());
+      }
       stdoutTarget = fs::read_symlink(e.path() / "fd" / "1", ec).string();
       std::ifstream status(e.path() / "status");
       for (std::string s; std::getline(status, s);)
@@ -190,7 +195,7 @@ TEST_F(AreaCodeCall, HelperStartsIsolatedAndIsEndedWithItsGroup) {
   EXPECT_EQ(o.result, AreaCodeResult::kFailed);
   EXPECT_GE(hookRuns, 1);
   ASSERT_GT(child, 0) << "no helper seen while waiting";
-  EXPECT_EQ(fds, (std::set<std::string>{"0", "1", "2", "3"}));
+  EXPECT_EQ(fds, kStandardAndAnswer);
   EXPECT_EQ(stdoutTarget, "/dev/null");
   EXPECT_EQ(group, child);
   EXPECT_EQ(sigBlk, "0000000000000000");
