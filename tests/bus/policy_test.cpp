@@ -47,25 +47,10 @@ class Policy : public ::testing::Test {
     ASSERT_TRUE(me);
     std::string conf = (m_dir / "bus.conf").string();
     std::ofstream(conf) << PolicyFor(me->pw_name, (m_dir / "bus").string());
-    int fds[2];
-    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    m_daemon = fork();
-    if (m_daemon == 0) {
-      dup2(fds[1], 3);
-      int null = open("/dev/null", O_WRONLY);
-      if (null >= 0) dup2(null, 2);
-      execlp("dbus-daemon", "dbus-daemon", ("--config-file=" + conf).c_str(), "--nofork", "--nopidfile",
-             "--print-address=3", nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    char buf[512];
-    pollfd p{fds[0], POLLIN, 0};
-    ssize_t n = poll(&p, 1, 5000) > 0 ? read(fds[0], buf, sizeof buf - 1) : 0;
-    close(fds[0]);
-    ASSERT_GT(n, 0) << "dbus-daemon did not start with the policy";
-    m_address.assign(buf, static_cast<size_t>(n));
-    m_address.erase(m_address.find_last_not_of('\n') + 1);
+    std::string error;
+    m_daemon = bustest::PrivateBus::Start(&error, conf);
+    ASSERT_TRUE(m_daemon) << "dbus-daemon did not start with the policy: " << error;
+    m_address = m_daemon->Address();
     dbg::SetSink([this](const std::u16string& s) { m_debug += utf::ToUtf8(s); });
   }
 
@@ -73,14 +58,11 @@ class Policy : public ::testing::Test {
     bus::Disconnect();
     ResetWindowSystem();
     dbg::SetSink({});
-    if (m_daemon > 0) {
-      kill(m_daemon, SIGTERM);
-      waitpid(m_daemon, nullptr, 0);
-    }
+    m_daemon.reset();
   }
 
   TempDir m_dir{"funsetup-policy"};
-  pid_t m_daemon = -1;
+  std::unique_ptr<bustest::PrivateBus> m_daemon;
   std::string m_address;
   std::string m_debug;
 };

@@ -4,8 +4,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 
@@ -92,8 +90,7 @@ TEST(MachineNumberCall, RecordsBuildGetsTheBytesAndLengthAndAnEmptyNumberCallsNo
   machineno::MachineNumberCall call = machineno::SetMachineNumber(lib, u"A1");
   EXPECT_EQ(call.outcome.result, machineno::AreaCodeResult::kSet) << utf::ToUtf8(call.outcome.why);
   EXPECT_EQ(call.bytes.size, 3);
-  std::ifstream f(record, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), std::string("2\nA1\0", 5));
+  EXPECT_EQ(test_support::ReadText(record), std::string("2\nA1\0", 5));
   unsetenv("AREACODE_RECORD_FILE");
 }
 

@@ -40,7 +40,8 @@ std::string ReadLineFrom(int fd, std::string* buffer, int timeoutMs) {
 
 }  // namespace
 
-std::unique_ptr<PrivateBus> PrivateBus::Start(std::string* error) {
+std::unique_ptr<PrivateBus> PrivateBus::Start(std::string* error, const std::string& configFile) {
+  const std::string config = configFile.empty() ? "--session" : "--config-file=" + configFile;
   int pipefd[2];
   if (pipe2(pipefd, O_CLOEXEC) != 0) {
     *error = "pipe failed";
@@ -51,7 +52,7 @@ std::unique_ptr<PrivateBus> PrivateBus::Start(std::string* error) {
     dup2(pipefd[1], 3);  // dup2 clears close-on-exec on the copy
     int null = open("/dev/null", O_WRONLY);  // its warnings (fd limits as non-root, ...) are noise here
     if (null >= 0) dup2(null, 2);
-    execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3", nullptr);
+    execlp("dbus-daemon", "dbus-daemon", config.c_str(), "--nofork", "--nopidfile", "--print-address=3", nullptr);
     _exit(127);
   }
   close(pipefd[1]);

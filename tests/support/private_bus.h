@@ -9,10 +9,10 @@
 
 namespace bustest {
 
-// dbus-daemon --session on a fresh socket, ended with the object.
+// dbus-daemon --session on a fresh socket, or with configFile's policy, ended with the object.
 class PrivateBus {
  public:
-  static std::unique_ptr<PrivateBus> Start(std::string* error);
+  static std::unique_ptr<PrivateBus> Start(std::string* error, const std::string& configFile = "");
   ~PrivateBus();
   const std::string& Address() const { return m_address; }
   void Kill();

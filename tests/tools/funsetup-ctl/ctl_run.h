@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,11 +19,6 @@ struct CtlResult {
   std::string out;
   std::string err;
 };
-
-inline std::string ReadWholeFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
 
 // root empty: no --root at all (the default applies).
 inline CtlResult RunCtl(const std::string& root, const std::vector<std::string>& extra,
@@ -58,7 +52,7 @@ inline CtlResult RunCtl(const std::string& root, const std::vector<std::string>&
   waitpid(pid, &status, 0);
   CtlResult r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadWholeFile(outPath);
-  r.err = ReadWholeFile(errPath);
+  r.out = test_support::ReadText(outPath);
+  r.err = test_support::ReadText(errPath);
   return r;
 }

@@ -83,7 +83,7 @@ TEST_F(CtlMachineNumber, LibraryGetsTheBytesWithTheirNulAndTheLengthWithout) {
     std::filesystem::remove(Record());
     const CtlResult r = Ctl({"machine-number", "set", number, "--lib-dir", Lib("records")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadWholeFile(Record()), std::to_string(number.size()) + "\n" + number + std::string(1, '\0'));
+    EXPECT_EQ(test_support::ReadText(Record()), std::to_string(number.size()) + "\n" + number + std::string(1, '\0'));
   }
 }
 
@@ -92,7 +92,7 @@ TEST_F(CtlMachineNumber, DefaultLibraryStoresTheNumberUnderTheRoot) {
   const CtlResult r = Ctl({"machine-number", "set", "K307"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "设置机器编码成功!\n");
-  EXPECT_EQ(ReadWholeFile(Root() + "/NandFlash/AreaCode/MachineNo.txt"), "K307\n");
+  EXPECT_EQ(test_support::ReadText(Root() + "/NandFlash/AreaCode/MachineNo.txt"), "K307\n");
 }
 
 struct RefusedCase {

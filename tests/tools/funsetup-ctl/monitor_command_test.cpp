@@ -1,7 +1,6 @@
 // funsetup-ctl monitor on a private bus, watching the real dialog start beside the real stand-in.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -101,12 +100,7 @@ class MonitorCommand : public ::testing::Test {
     m_address = m_daemon->Address();
     std::filesystem::create_directories(Root());
   }
-  void TearDown() override {
-    if (m_unitDaemon > 0) {
-      kill(m_unitDaemon, SIGTERM);
-      waitpid(m_unitDaemon, nullptr, 0);
-    }
-  }
+  void TearDown() override { m_unitDaemon.reset(); }
 
   // A daemon with the unit's policy file, its user set to this test's, its socket open to others.
   bool StartUnitBus() {
@@ -123,25 +117,10 @@ class MonitorCommand : public ::testing::Test {
     }
     const std::string confPath = m_temp.str() + "/unit-bus.conf";
     std::ofstream(confPath) << conf;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    m_unitDaemon = fork();
-    if (m_unitDaemon == 0) {
-      dup2(fds[1], 3);
-      const int null = open("/dev/null", O_WRONLY);
-      if (null >= 0) dup2(null, 2);
-      execlp("dbus-daemon", "dbus-daemon", ("--config-file=" + confPath).c_str(), "--nofork", "--nopidfile",
-             "--print-address=3", nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    char buf[512];
-    pollfd p{fds[0], POLLIN, 0};
-    const ssize_t n = poll(&p, 1, 5000) > 0 ? read(fds[0], buf, sizeof buf - 1) : 0;
-    close(fds[0]);
-    if (n <= 0) return false;
-    m_address.assign(buf, static_cast<size_t>(n));
-    m_address.erase(m_address.find_last_not_of('\n') + 1);
+    std::string error;
+    m_unitDaemon = bustest::PrivateBus::Start(&error, confPath);
+    if (!m_unitDaemon) return false;
+    m_address = m_unitDaemon->Address();
     return true;
   }
 
@@ -178,7 +157,7 @@ class MonitorCommand : public ::testing::Test {
   TempDir m_temp{"ctl-monitor"};
   std::unique_ptr<bustest::PrivateBus> m_daemon;
   std::string m_address;  // the bus the programs start on
-  pid_t m_unitDaemon = -1;
+  std::unique_ptr<bustest::PrivateBus> m_unitDaemon;
   std::unique_ptr<bustest::Child> m_mcu;
 };
 
