@@ -88,6 +88,17 @@ TEST_P(BeneathRoot, APathNotUnderTheRootIsRefused) {
   ExpectOutsideUntouched();
 }
 
+// Paths that only look as if they were under the root: a ".." on the way, and a sibling whose
+// name begins with the root's.
+TEST_P(BeneathRoot, APathThatOnlyLooksUnderTheRootIsRefused) {
+  for (const std::string& escape : {m_root.str() + "/../" + m_outside.path().filename().string() + "/sub/new",
+                                    m_root.str() + "-sibling/sub/new"}) {
+    SCOPED_TRACE(escape);
+    EXPECT_EQ(GetParam().call(fs::BeneathRootCalls(), escape, (m_root / "inside.txt").string()), -EXDEV);
+  }
+  ExpectOutsideUntouched();
+}
+
 INSTANTIATE_TEST_SUITE_P(Calls, BeneathRoot, ::testing::ValuesIn(kCalls),
                          [](const auto& p) { return std::string(p.param.name); });
 

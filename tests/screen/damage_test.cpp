@@ -125,6 +125,37 @@ TEST_F(DamageTest, AGoneWindowRepaintsEverything) {
   EXPECT_EQ(DifferencesFromFullRender(), 0);
 }
 
+// The pushed-in look goes with the push: the control let go is painted plain again.
+TEST_F(DamageTest, AControlLetGoIsRepaintedUnpressed) {
+  HWND button = Add(WindowKind::PushButton, WS_VISIBLE | WS_TABSTOP, u"应用", {630, 430, 80, 40}, 211);
+  PaintChanges();
+  PaintChanges(button);
+  EXPECT_EQ(DifferencesFromFullRender(), 0);
+  PaintChanges();
+  EXPECT_EQ(DifferencesFromFullRender(), 0);
+}
+
+// Raising a window raises the dialog it owns, which may stand outside it, above a third window.
+TEST_F(DamageTest, ARaisedOwnerRepaintsTheDialogItOwns) {
+  static const DialogTemplate kOwned{930, WS_POPUP | WS_VISIBLE, 0, u"System", 8, 0, 0, 40, 20, {}};
+  RegisterDialogTemplate(&kOwned);
+  HWND owner = CreateWindowExW(WindowKind::Dialog, WS_POPUP | WS_VISIBLE, 0, u"", 20, 20, 100, 100, 0, 0, nullptr);
+  DialogBoxParamW(930, owner, [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_INITDIALOG) PostMessageW(h, WM_APP, 0, 0);
+    if (m == WM_APP) {
+      MoveWindow(h, 300, 200, 200, 100, TRUE);
+      Add(WindowKind::Static, WS_VISIBLE, u"设置成功", {10, 10, 150, 30}, 301, h);
+      CreateWindowExW(WindowKind::Generic, WS_POPUP | WS_VISIBLE, 0, u"", 250, 150, 300, 200, 0, 0, nullptr);
+      PaintChanges();
+      SetWindowPos(owner, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      PaintChanges();
+      EXPECT_EQ(DifferencesFromFullRender(), 0);
+      EndDialog(h, IDOK);
+    }
+    return DefWindowProcW(h, m, w, l);
+  });
+}
+
 TEST(DamageAreas, OverlappingAreasMergeAndManyBecomeOne) {
   ResetWindowSystem();
   HWND top = CreateWindowExW(WindowKind::Dialog, WS_POPUP | WS_VISIBLE, 0, u"", 0, 0, 800, 480, 0, 0, nullptr);

@@ -72,7 +72,7 @@ class KeyboardTest : public ::testing::Test {
       }
       if (m == WM_COMMAND) {
         m_commands.push_back({LOWORD(w), HIWORD(w), static_cast<HWND>(l)});
-        if (LOWORD(w) == IDCANCEL) EndDialog(h, IDCANCEL);
+        if (LOWORD(w) == IDCANCEL && m_cancelEnds) EndDialog(h, IDCANCEL);
       }
       if (m == WM_INITDIALOG) return TRUE;
       return DefWindowProcW(h, m, w, l);
@@ -86,6 +86,7 @@ class KeyboardTest : public ::testing::Test {
     bool operator==(const Command&) const = default;
   };
   std::vector<Command> m_commands;
+  bool m_cancelEnds = true;
 };
 
 struct FocusCase {
@@ -190,6 +191,7 @@ struct EnterCase {
   int tabs;       // Tab presses before Enter
   int setDefId;   // DM_SETDEFID first, 0: none
   int pressed;    // the command Enter gives, 0: none
+  bool disableFocused = false;  // the control the Tabs reached is disabled before Enter
 };
 void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
 
@@ -200,6 +202,9 @@ TEST_P(EnterTest, EnterPressesTheFocusedButtonElseTheDefault) {
   Run({[&](HWND h) {
          if (c.setDefId) SendMessageW(h, DM_SETDEFID, static_cast<WPARAM>(c.setDefId), 0);
          for (int i = 0; i < c.tabs; ++i) Press({VK_TAB});
+       },
+       [&](HWND) {
+         if (c.disableFocused) EnableWindow(GetFocus(), FALSE);
          keybd_event(VK_RETURN, 0, 0, 0);
          keybd_event(VK_RETURN, 0, 0, 0);  // held: still one press
          keybd_event(VK_RETURN, 0, KEYEVENTF_KEYUP, 0);
@@ -219,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EnterCase{"OnABoxTheTemplatesDefault", kDefaultTemplateId, 0, 0, kExit},
                       EnterCase{"OnABoxTheDefaultSet", kTemplateId, 0, kApply, kApply},
                       EnterCase{"OnAButtonThatButton", kDefaultTemplateId, 1, 0, kApply},
-                      EnterCase{"DisabledDefaultNothing", kDefaultTemplateId, 0, kDisabledBox, 0}),
+                      EnterCase{"DisabledDefaultNothing", kDefaultTemplateId, 0, kDisabledBox, 0},
+                      EnterCase{"OnADisabledButtonTheDefault", kDefaultTemplateId, 1, 0, kExit, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(KeyboardTest, EscapeSendsCancelWhereverTheFocusIs) {
@@ -230,6 +236,24 @@ TEST_F(KeyboardTest, EscapeSendsCancelWhereverTheFocusIs) {
   EXPECT_EQ(result, IDCANCEL);
   // No control 2 in this dialog: the command comes from none.
   EXPECT_EQ(m_commands, (std::vector<Command>{{IDCANCEL, BN_CLICKED, 0}}));
+}
+
+// A held Escape cancels once; a disabled Cancel button takes Escape away.
+TEST_F(KeyboardTest, HeldEscapeCancelsOnceAndADisabledCancelButtonNotAtAll) {
+  m_cancelEnds = false;
+  Run({[](HWND) {
+         keybd_event(VK_ESCAPE, 0, 0, 0);
+         keybd_event(VK_ESCAPE, 0, 0, 0);  // auto-repeat
+         keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
+       },
+       [&](HWND h) {
+         EXPECT_EQ(m_commands, (std::vector<Command>{{IDCANCEL, BN_CLICKED, 0}}));
+         m_commands.clear();
+         CreateWindowExW(WindowKind::PushButton, WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, u"Cancel", 0, 0, 20, 10, h,
+                         IDCANCEL, nullptr);
+         Press({VK_ESCAPE});
+       },
+       [&](HWND) { EXPECT_TRUE(m_commands.empty()); }});
 }
 
 TEST_F(KeyboardTest, FocusCuesAppearWithTheFirstKeyInThatDialog) {

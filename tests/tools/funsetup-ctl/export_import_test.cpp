@@ -36,7 +36,7 @@ TEST_F(CtlRoot, ExportThenImportOnAnEmptyRootGivesIdenticalCopies) {
   const std::string file = m_root.str() + "/settings.txt";
   const CtlResult exported = Ctl({"export", file});
   ASSERT_EQ(exported.status, 0) << exported.err;
-  const std::string text = ReadWholeFile(file);
+  const std::string text = test_support::ReadText(file);
   EXPECT_EQ(text.rfind("# funsetup-ctl settings, format 1\n", 0), 0u) << text;
   EXPECT_NE(text.find("\nnavi=on\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nbyte.34=2\n"), std::string::npos) << "usb=2 has no name:\n" << text;
@@ -61,9 +61,9 @@ TEST_F(CtlRoot, ExportReplacesALinkAtItsNameInsteadOfWritingThroughIt) {
   std::filesystem::create_symlink(target, link);
   const CtlResult r = Ctl({"export", link});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadWholeFile(target), "keep");
+  EXPECT_EQ(test_support::ReadText(target), "keep");
   EXPECT_FALSE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(ReadWholeFile(link).rfind("# funsetup-ctl settings", 0), 0u);
+  EXPECT_EQ(test_support::ReadText(link).rfind("# funsetup-ctl settings", 0), 0u);
   EXPECT_FALSE(std::filesystem::exists(link + ".tmp"));
 }
 
@@ -95,7 +95,7 @@ TEST_P(ImportRefused, NamesTheLineAndChangesNothing) {
   WriteCopies(MakeRecord(0, {{OPT_USB, 1}}));
   const std::string file = m_root.str() + "/settings.txt";
   ASSERT_EQ(Ctl({"export", file}).status, 0);
-  std::string text = ReadWholeFile(file);
+  std::string text = test_support::ReadText(file);
   if (c.badLine[0] == '#') {
     text.replace(0, text.find('\n'), c.badLine);
   } else {
@@ -116,6 +116,18 @@ TEST_P(ImportRefused, NamesTheLineAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, ImportRefused, ::testing::ValuesIn(kBadImports),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A file far larger than any export is something else given by mistake: not read at all.
+TEST_F(CtlRoot, AFileTooLargeForAnExportIsRefusedUnread) {
+  WriteCopies(MakeRecord(0, {{OPT_USB, 1}}));
+  const std::string file = m_root.str() + "/huge.txt";
+  WriteText(file, std::string((1 << 20) + 1, '#'));
+  const auto before = Snapshot();
+  const CtlResult r = Ctl({"import", file});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot read " + file + ": too large for an export"), std::string::npos) << r.err;
+  EXPECT_EQ(Snapshot(), before);
+}
 
 // A file of a few lines changes those over settings that load, and only a
 // whole export may stand in for settings that do not.

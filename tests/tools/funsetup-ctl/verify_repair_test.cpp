@@ -1,6 +1,7 @@
 // verify, show and repair for each state of the two copies the load tells apart.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 
 #include "settings/option_index.h"
@@ -56,6 +57,10 @@ const CopyState kStates[] = {
     {"IdenticalButFailingTheirChecksum", &kBad, &kBad, 6, "both copies in ", 0, "nothing to repair", 6},
 };
 
+// verify --json names its status so.
+const std::map<int, const char*> kVerdictNames = {
+    {0, "good"}, {3, "would-repair"}, {4, "would-not-load"}, {5, "no-settings"}, {6, "checksum-wrong"}};
+
 class CopyStates : public CtlRoot, public ::testing::WithParamInterface<CopyState> {};
 
 TEST_P(CopyStates, VerifyTellsTheStateAndOnlyRepairChangesIt) {
@@ -67,7 +72,9 @@ TEST_P(CopyStates, VerifyTellsTheStateAndOnlyRepairChangesIt) {
   EXPECT_EQ(v.status, c.verify) << v.out << v.err;
   EXPECT_EQ(v.out.rfind(c.says, 0), 0u) << v.out;
   EXPECT_EQ(std::count(v.out.begin(), v.out.end(), '\n'), 1) << v.out;
-  EXPECT_NE(Ctl({"verify", "--json"}).out.find("\"status\":" + std::to_string(c.verify)), std::string::npos);
+  const std::string json = Ctl({"verify", "--json"}).out;
+  EXPECT_NE(json.find("\"status\":" + std::to_string(c.verify)), std::string::npos) << json;
+  EXPECT_NE(json.find(std::string("\"verdict\":\"") + kVerdictNames.at(c.verify) + "\""), std::string::npos) << json;
   // The readers change nothing, whatever the load would do.
   EXPECT_EQ(Ctl({"show"}).status, 0);
   EXPECT_EQ(Ctl({"show", "--json"}).status, 0);
