@@ -17,6 +17,7 @@
 
 #include "mcu/mcu_protocol.h"
 #include "tests/support/private_bus.h"
+#include "tests/tools/funsetup-ctl/ctl_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -25,13 +26,7 @@ using test_support::ReadText;
 
 using Clock = std::chrono::steady_clock;
 
-struct BusRun {
-  int status = -1;  // -1: killed or did not end
-  std::string out;
-  std::string err;
-  long ms = 0;
-};
-
+using BusRun = CtlResult;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
@@ -43,43 +38,8 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // argv run to its end with the bus address set; killed after limitMs (a hang fails the test, not the run).
-BusRun RunOnBus(const std::vector<std::string>& argv, const std::string& busAddress, const std::string& ioDir,
-                int limitMs = 20000) {
-  const std::string outPath = ioDir + "/out", errPath = ioDir + "/err";
-  const auto start = Clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) return {};
-  if (pid == 0) {
-    setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  BusRun r;
-  int status = 0;
-  for (;;) {
-    if (waitpid(pid, &status, WNOHANG) == pid) break;
-    if (Clock::now() - start > std::chrono::milliseconds(limitMs)) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  r.ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadText(outPath);
-  r.err = ReadText(errPath);
-  return r;
+BusRun RunOnBus(const std::vector<std::string>& argv, const std::string& busAddress, int limitMs = 20000) {
+  return RunCapturing(argv, [&] { setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1); }, "", limitMs);
 }
 
 // The stand-in's stderr, and the dialog's debug lines, would only clutter the test's own output.
@@ -115,7 +75,7 @@ class McuCommand : public ::testing::Test {
   BusRun Ctl(const std::vector<std::string>& args, const std::string& address = "") {
     std::vector<std::string> argv{FUNSETUP_CTL_BIN, "--root", Root()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunOnBus(argv, address.empty() ? m_daemon->Address() : address, m_temp.str());
+    return RunOnBus(argv, address.empty() ? m_daemon->Address() : address);
   }
 
   bool LogHas(const std::string& text) const { return ReadText(Log()).find(text) != std::string::npos; }
@@ -287,7 +247,7 @@ TEST_F(McuCommand, RefusedWhileTheDialogRunsOnTheRoot) {
   };
   for (const auto& argv : refused) {
     SCOPED_TRACE(argv[3] + " " + argv[4]);
-    const BusRun r = RunOnBus(argv, m_daemon->Address(), m_temp.str());
+    const BusRun r = RunOnBus(argv, m_daemon->Address());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(running), std::string::npos) << r.err;
