@@ -76,6 +76,15 @@ class DisplayTest : public ScreenTest {
     Add(WindowKind::PushButton, WS_VISIBLE, u"应用", {630, 430, 80, 40}, kButtonId);
   }
 
+  // The page full screen, its first frame up.
+  void ShowPageFullScreen() {
+    screen::ScreenOptions opts;
+    opts.fullscreen = true;
+    OpenScreen(opts);
+    AddPage();
+    ASSERT_TRUE(RunLoop([&] { return m_frames >= 1; }, 5000));
+  }
+
   static XvfbServer* m_server;
   static std::string m_startError;
   int m_frames = 0;
@@ -99,11 +108,7 @@ TEST_F(DisplayTest, FullscreenShowsExactlyTheRenderedFrame) {
 }
 
 TEST_F(DisplayTest, ClickOnTheDisplayTogglesTheBoxAndRepaints) {
-  screen::ScreenOptions opts;
-  opts.fullscreen = true;
-  OpenScreen(opts);
-  AddPage();
-  ASSERT_TRUE(RunLoop([&] { return m_frames >= 1; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(ShowPageFullScreen());
   int before = m_frames;
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool not installed";
   // xdotool talks to the server; our events queue up there until the loop reads them.
@@ -116,11 +121,7 @@ TEST_F(DisplayTest, ClickOnTheDisplayTogglesTheBoxAndRepaints) {
 
 // Each change paints and uploads its own areas only, and the display ends up as a full render.
 TEST_F(DisplayTest, ChangesRepaintOnlyTheirAreasAndTheDisplayMatches) {
-  screen::ScreenOptions opts;
-  opts.fullscreen = true;
-  OpenScreen(opts);
-  AddPage();
-  ASSERT_TRUE(RunLoop([&] { return m_frames >= 1; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(ShowPageFullScreen());
   RunLoop([] { return false; }, 200);  // let the first map and expose settle
   HWND status = GetDlgItem(m_dialog, kStatusId), button = GetDlgItem(m_dialog, kButtonId);
   HWND popup = 0;
@@ -152,11 +153,7 @@ TEST_F(DisplayTest, ChangesRepaintOnlyTheirAreasAndTheDisplayMatches) {
 }
 
 TEST_F(DisplayTest, IdleLoopBlocksYetWakesForOtherSources) {
-  screen::ScreenOptions opts;
-  opts.fullscreen = true;
-  OpenScreen(opts);
-  AddPage();
-  ASSERT_TRUE(RunLoop([&] { return m_frames >= 1; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(ShowPageFullScreen());
   RunLoop([] { return false; }, 200);  // let the first map and expose settle
 
   int pipeFds[2];
