@@ -34,4 +34,11 @@ inline constexpr ResultWord kResultWords[] = {
     {AreaCodeResult::kEmpty, "empty"},
 };
 
+// A result's word in the helper's record; "failed" for a value outside the table.
+constexpr std::string_view ResultWordOf(AreaCodeResult result) {
+  for (const ResultWord& w : kResultWords)
+    if (w.result == result) return w.word;
+  return "failed";
+}
+
 }  // namespace machineno

@@ -41,8 +41,7 @@ void WriteRecord(std::string_view tag, std::string_view text) {
 }
 
 int Answer(AreaCodeResult result) {
-  for (const auto& w : machineno::kResultWords)
-    if (w.result == result) WriteRecord(machineno::kResultRecord, w.word);
+  WriteRecord(machineno::kResultRecord, machineno::ResultWordOf(result));
   return 0;
 }
 

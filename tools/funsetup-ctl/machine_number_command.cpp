@@ -17,12 +17,6 @@ namespace {
 
 constexpr char kCommand[] = "machine-number";
 
-std::string ResultWord(machineno::AreaCodeResult result) {
-  for (const auto& w : machineno::kResultWords)
-    if (w.result == result) return std::string(w.word);
-  return "failed";
-}
-
 }  // namespace
 
 int RunMachineNumber(const Options& options, const Operands& operands) {
@@ -50,7 +44,7 @@ int RunMachineNumber(const Options& options, const Operands& operands) {
     while (!why.empty() && why.back() == '\n') why.pop_back();
     Fail(kCommand, why, 1);
   }
-  const bool printed = options.json ? PrintLine(JsonObject({{"result", JsonString(ResultWord(result))},
+  const bool printed = options.json ? PrintLine(JsonObject({{"result", JsonString(std::string(machineno::ResultWordOf(result)))},
                                                             {"text", JsonString(text)}}))
                                     : PrintLine(text);
   return result == machineno::AreaCodeResult::kSet && printed ? 0 : 1;
