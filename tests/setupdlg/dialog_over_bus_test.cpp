@@ -190,7 +190,17 @@ TEST_P(UnansweredPeer, ApplySavesAndSaysSoWithinOneBound) {
     auto start = std::chrono::steady_clock::now();
     d.Click(IDC_APPLY);
     int elapsed = ElapsedMs(start);
-    EXPECT_LT(elapsed, kBoundMs + 500) << "one bound for the whole Apply\n" << m_debug;
+    auto count = [&](const std::string& what) {
+      size_t n = 0;
+      for (size_t at = m_debug.find(what); at != std::string::npos; at = m_debug.find(what, at + 1)) ++n;
+      return n;
+    };
+    // One bound for the whole Apply: the first unanswered send ends the rest.
+    EXPECT_EQ(count("not handled"), 1u) << m_debug;
+    EXPECT_EQ(count("skipped: the MCU is not answering"), 3u) << m_debug;
+    // Loose, for a loaded machine (the save's syncs are in it too): four sends that each waited
+    // their bound would take four bounds at least.
+    EXPECT_LT(elapsed, 4 * kBoundMs) << m_debug;
     if (how == Silence::Killed) {
       EXPECT_EQ(m_debug.find("not answered"), std::string::npos) << "a gone peer ends each send at once\n" << m_debug;
     }
