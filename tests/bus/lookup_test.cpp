@@ -139,7 +139,7 @@ TEST_F(Lookup, ASilentProcessCostsOneBoundOnceAndIsHeardAgainWhenItAnswers) {
   EXPECT_EQ(Count("did not list its windows"), 1u) << m_debug;
 
   quiet->Signal(SIGCONT);
-  EXPECT_EQ(WaitFind(u"Quiet", 1000), h) << "answering again, it is heard under its old handle";
+  EXPECT_EQ(WaitFind(u"Quiet"), h) << "answering again, it is heard under its old handle";
 
   // Its answer ended its silence: stopped again, it is waited for again, once.
   quiet->Signal(SIGSTOP);
