@@ -26,7 +26,7 @@ const screen::ModuleCalls* LoadScreen(std::string* why) {
   }
   const std::string path = folder + "/" + screen::kModuleFile;
   // Lazy: RTLD_NOW would bind every function of the ~50 libraries SDL brings in, about a
-  // quarter of a screenshot's start, for the few dozen a run calls. The module is of this build
+  // fifth of a screenshot's start, for the few dozen a run calls. The module is of this build
   // (checked below), so its symbols are there.
   void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!handle) {
