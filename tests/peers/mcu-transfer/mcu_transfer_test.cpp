@@ -134,7 +134,8 @@ TEST_F(McuTransfer, NoReplyModeStoresButStaysSilent) {
   SendMessageW(mcu, MSG_MCUSET, 3, 7);
   EXPECT_FALSE(WaitReplies(1, 300));
   EXPECT_TRUE(LogHas(Log(), "reply none 3 7"));
-  EXPECT_TRUE(LogHas(Root() + "/NandFlash/McuTransfer/values.txt", "am_sens 7"));
+  // Written once the sets pause, and synced: on a loaded machine that can take a while.
+  EXPECT_TRUE(PumpUntil([&] { return LogHas(Root() + "/NandFlash/McuTransfer/values.txt", "am_sens 7"); }));
 }
 
 TEST_F(McuTransfer, SlowTransferProcessCostsTheSenderOnlyTheBound) {
