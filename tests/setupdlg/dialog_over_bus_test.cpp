@@ -195,9 +195,12 @@ TEST_P(UnansweredPeer, ApplySavesAndSaysSoWithinOneBound) {
       for (size_t at = m_debug.find(what); at != std::string::npos; at = m_debug.find(what, at + 1)) ++n;
       return n;
     };
-    // One bound for the whole Apply: the first unanswered send ends the rest.
-    EXPECT_EQ(count("not handled"), 1u) << m_debug;
-    EXPECT_EQ(count("skipped: the MCU is not answering"), 3u) << m_debug;
+    // One bound for the whole Apply: the first unanswered send ends the rest. A killed peer's
+    // window may already be known gone at Apply, and then no send is tried at all.
+    const size_t tried = count("not handled"), skipped = count("skipped: the MCU is not answering");
+    EXPECT_EQ(tried + skipped, 4u) << m_debug;
+    if (how == Silence::Killed) EXPECT_LE(tried, 1u) << m_debug;
+    else EXPECT_EQ(tried, 1u) << m_debug;
     // Loose, for a loaded machine (the save's syncs are in it too): four sends that each waited
     // their bound would take four bounds at least.
     EXPECT_LT(elapsed, 4 * kBoundMs) << m_debug;
