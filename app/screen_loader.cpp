@@ -25,9 +25,9 @@ const screen::ModuleCalls* LoadScreen(std::string* why) {
     return nullptr;
   }
   const std::string path = folder + "/" + screen::kModuleFile;
-  // Lazy: RTLD_NOW would bind every function of the ~50 libraries SDL brings in, about a
-  // fifth of a screenshot's start, for the few dozen a run calls. The module is of this build
-  // (checked below), so its symbols are there.
+  // Lazy: RTLD_NOW would also bind every function of the libraries SDL brings in that are not
+  // built for immediate binding (X11, wayland, fontconfig...), about a fifth of a screenshot's
+  // start. The module is of this build (checked below), so its symbols are there.
   void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!handle) {
     const char* e = dlerror();
