@@ -21,13 +21,6 @@ class Lookup : public BusFixture {
     BusFixture::TearDown();
   }
 
-  // How often the debug output holds text.
-  size_t Count(const std::string& text) const {
-    size_t n = 0;
-    for (size_t at = m_debug.find(text); at != std::string::npos; at = m_debug.find(text, at + 1)) ++n;
-    return n;
-  }
-
   // The unique names the daemon has queued for a name, in its order.
   std::vector<std::string> QueuedOwners(const std::string& name) {
     std::vector<std::string> out;

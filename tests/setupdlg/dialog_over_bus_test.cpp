@@ -190,14 +190,9 @@ TEST_P(UnansweredPeer, ApplySavesAndSaysSoWithinOneBound) {
     auto start = std::chrono::steady_clock::now();
     d.Click(IDC_APPLY);
     int elapsed = ElapsedMs(start);
-    auto count = [&](const std::string& what) {
-      size_t n = 0;
-      for (size_t at = m_debug.find(what); at != std::string::npos; at = m_debug.find(what, at + 1)) ++n;
-      return n;
-    };
     // One bound for the whole Apply: the first unanswered send ends the rest. A killed peer's
     // window may already be known gone at Apply, and then no send is tried at all.
-    const size_t tried = count("not handled"), skipped = count("skipped: the MCU is not answering");
+    const size_t tried = Count("not handled"), skipped = Count("skipped: the MCU is not answering");
     EXPECT_EQ(tried + skipped, 4u) << m_debug;
     if (how == Silence::Killed) EXPECT_LE(tried, 1u) << m_debug;
     else EXPECT_EQ(tried, 1u) << m_debug;

@@ -129,6 +129,13 @@ class BusFixture : public ::testing::Test {
     return out;
   }
 
+  // How often the debug output holds text.
+  size_t Count(const std::string& text) const {
+    size_t n = 0;
+    for (size_t at = m_debug.find(text); at != std::string::npos; at = m_debug.find(text, at + 1)) ++n;
+    return n;
+  }
+
   bool LogHas(const std::string& path, const std::string& text) {
     for (const std::string& l : ReadLines(path))
       if (l.find(text) != std::string::npos) return true;
