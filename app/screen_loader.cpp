@@ -27,7 +27,7 @@ const screen::ModuleCalls* LoadScreen(std::string* why) {
   const std::string path = folder + "/" + screen::kModuleFile;
   // Lazy: RTLD_NOW would also bind every function of the libraries SDL brings in that are not
   // built for immediate binding (X11, wayland, fontconfig...), about a fifth of a screenshot's
-  // start. The module is of this build (checked below), so its symbols are there.
+  // start. The module is of this version and ABI (checked below), so its symbols are there.
   void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!handle) {
     const char* e = dlerror();

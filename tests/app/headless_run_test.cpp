@@ -33,14 +33,8 @@ class HeadlessRun : public ::testing::Test {
   }
   int Wait() { return m_run.Wait(); }
   std::string Stderr() { return m_run.Stderr(); }
-
   bool WaitForStderr(const std::string& text, std::chrono::milliseconds limit) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (Stderr().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return m_run.WaitForStderr(text, limit);
   }
 
   ProgramRun m_run;
@@ -88,8 +82,9 @@ void PrintTo(const ModuleCase& c, std::ostream* os) { *os << c.name; }
 
 class ScreenModule : public ::testing::TestWithParam<ModuleCase> {};
 
-// A copy of the program whose screen module is missing or is another library: a screen is
-// refused with the reason and status 1, nothing is written, and an unseen run still works.
+// A copy of the program whose screen module is missing, another library, or of another ABI or
+// version: a screen is refused with the reason and status 1, nothing is written, and an unseen run
+// still works.
 TEST_P(ScreenModule, MissingOrForeignIsRefusedWithItsReason) {
   const ModuleCase& c = GetParam();
   TempDir folder("screen-module");
@@ -113,9 +108,7 @@ TEST_P(ScreenModule, MissingOrForeignIsRefusedWithItsReason) {
   ProgramRun unseen;
   unseen.SetProgram(program);
   ASSERT_TRUE(unseen.Start({"--headless"}));
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (unseen.Stderr().find("m_hMcuWnd  =0\n") == std::string::npos && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(unseen.WaitForStderr("m_hMcuWnd  =0\n", std::chrono::seconds(10))) << unseen.Stderr();
   ASSERT_EQ(kill(unseen.Pid(), SIGTERM), 0);
   const int unseenStatus = unseen.Wait();
   ASSERT_TRUE(WIFEXITED(unseenStatus)) << unseen.Stderr();
@@ -126,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
     Modules, ScreenModule,
     ::testing::Values(ModuleCase{"Missing", nullptr, "cannot open shared object file"},
                       ModuleCase{"AnotherLibrary", BIN_DIR "/libAreaCode.so",
+                                 "is not the screen of funsetup " PROJECT_VERSION},
+                      ModuleCase{"AnotherAbi", FOREIGN_ABI_SCREEN, "is not the screen of funsetup " PROJECT_VERSION},
+                      ModuleCase{"AnotherVersion", FOREIGN_VERSION_SCREEN,
                                  "is not the screen of funsetup " PROJECT_VERSION}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -135,9 +131,7 @@ TEST_F(HeadlessRun, EveryStopSignalEndsItLikeExit) {
     SCOPED_TRACE(strsignal(sig));
     ProgramRun run;
     ASSERT_TRUE(run.Start({"--headless"}));
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (run.Stderr().find("m_hMcuWnd  =0\n") == std::string::npos && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(run.WaitForStderr("m_hMcuWnd  =0\n", std::chrono::seconds(10))) << run.Stderr();
     ASSERT_EQ(kill(run.Pid(), sig), 0);
     int status = run.Wait();
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

@@ -8,9 +8,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -198,25 +197,13 @@ class KeypadOnDisplay : public ::testing::Test {
     return shown;
   }
 
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-  }
-
   // "退出", then the exit status once the program has ended by itself.
   void ExitEndsTheProgramWithZero() {
     Press(IDC_KEYPAD_EXIT);
-    for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end; ) {
-      siginfo_t info{};
-      if (waitid(P_PID, static_cast<id_t>(m_run.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0) {
-        const int status = m_run.Wait();
-        ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << m_run.Stderr();
-        EXPECT_EQ(WEXITSTATUS(status), 0) << m_run.Stderr();
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ADD_FAILURE() << "still running 10 s after 退出";
+    const std::optional<int> status = m_run.WaitForExit(std::chrono::seconds(10));
+    ASSERT_TRUE(status) << "still running 10 s after 退出";
+    ASSERT_TRUE(WIFEXITED(*status)) << *status << "\n" << m_run.Stderr();
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << m_run.Stderr();
   }
 
   screen_test::XvfbServer m_server;
@@ -242,7 +229,7 @@ TEST_F(KeypadOnDisplay, TypedNumberReachesTheLibraryWithItsLengthAndSuccessIsSho
       << m_run.Stderr();
   EXPECT_EQ(WaitForShown(expected, IDC_KEYPAD_NUMBER), Region(expected.frame, m_layout.at(IDC_KEYPAD_NUMBER)));
   ASSERT_TRUE(std::filesystem::exists(m_record)) << "SetAreaCode was not called\n" << m_run.Stderr();
-  EXPECT_EQ(ReadFile(m_record), std::string("8\n1234567A\0", 11)) << "the length, then the bytes with their NUL";
+  EXPECT_EQ(test_support::ReadText(m_record), std::string("8\n1234567A\0", 11)) << "the length, then the bytes with their NUL";
   EXPECT_NE(m_run.Stderr().find("Length = 9\n"), std::string::npos) << m_run.Stderr();
   ExitEndsTheProgramWithZero();
   // The setup dialog was never made: it would have created its settings folder.

@@ -75,6 +75,15 @@ class ProgramRun {
     return std::nullopt;
   }
 
+  // True once the program's stderr holds text, within limit.
+  bool WaitForStderr(const std::string& text, std::chrono::milliseconds limit) const {
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+      if (Stderr().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
   // CPU seconds the program has used so far, from /proc.
   double CpuSeconds() const {
     std::ifstream f("/proc/" + std::to_string(m_pid) + "/stat");
