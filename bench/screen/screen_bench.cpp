@@ -98,6 +98,18 @@ bool OpenScreen(const screen::ScreenOptions& opts) {
   return false;
 }
 
+// Milliseconds per frame over `count` frames, each after one change.
+double MsPerFrame(HWND dlg, int* frames, const std::function<void()>& change, int count) {
+  int before = *frames;
+  Clock::time_point t0 = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    int at = *frames;
+    change();
+    RunLoop(dlg, [&] { return *frames > at; }, 5000);
+  }
+  return Ms(Clock::now() - t0) / std::max(1, *frames - before);
+}
+
 struct Run {
   bool fullscreen;
   const char* geometry;
@@ -110,18 +122,13 @@ bool Measure(const Run& run, int idleSeconds) {
 
   int frames = 0;
   HWND dlg = 0, box = 0;
-  int toggles = 0;
   Clock::time_point firstFrame{}, shown{};
   screen::ScreenOptions opts;
   opts.fullscreen = run.fullscreen;
   opts.onWindowShown = [&] { shown = Clock::now(); };
   opts.onFramePresented = [&] {
     if (++frames == 1) firstFrame = Clock::now();
-    if (toggles > 0) {
-      --toggles;
-      PostMessageW(box, BM_SETCHECK, SendMessageW(box, BM_GETCHECK, 0, 0) ? BST_UNCHECKED : BST_CHECKED, 0);
-    }
-    PostMessageW(dlg, WM_NULL, 0, 0);
+    PostMessageW(dlg, WM_NULL, 0, 0);  // the loop looks at the count again
   };
 
   Clock::time_point start = Clock::now();
@@ -137,13 +144,10 @@ bool Measure(const Run& run, int idleSeconds) {
               Ms(opened - start), Ms(firstFrame - start), Ms(firstFrame - shown));
 
   constexpr int kRepaints = 100;
-  toggles = kRepaints;
-  int before = frames;
-  Clock::time_point t0 = Clock::now();
-  PostMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
-  RunLoop(dlg, [&] { return toggles == 0 && frames > before + kRepaints; }, 20000);
-  std::printf("%-26s repaint after a change %.2f ms per frame (%d frames)\n", run.name,
-              Ms(Clock::now() - t0) / (frames - before), frames - before);
+  const double perFrame = MsPerFrame(dlg, &frames, [&] {
+    SendMessageW(box, BM_SETCHECK, SendMessageW(box, BM_GETCHECK, 0, 0) ? BST_UNCHECKED : BST_CHECKED, 0);
+  }, kRepaints);
+  std::printf("%-26s repaint after a change %.2f ms per frame (%d frames)\n", run.name, perFrame, kRepaints);
 
   if (idleSeconds > 0) {
     RunLoop(dlg, [] { return false; }, 300);  // settle
@@ -164,18 +168,6 @@ bool Measure(const Run& run, int idleSeconds) {
   screen::Close();
   ResetWindowSystem();
   return true;
-}
-
-// Milliseconds per frame over `count` frames, each after one change.
-double MsPerFrame(HWND dlg, int* frames, const std::function<void()>& change, int count) {
-  int before = *frames;
-  Clock::time_point t0 = Clock::now();
-  for (int i = 0; i < count; ++i) {
-    int at = *frames;
-    change();
-    RunLoop(dlg, [&] { return *frames > at; }, 5000);
-  }
-  return Ms(Clock::now() - t0) / std::max(1, *frames - before);
 }
 
 // A click's repaint (one box) against a full-frame repaint (the full-screen dialog hidden, then

@@ -19,18 +19,18 @@ SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
   return u;
 }
 
-}  // namespace
-
-SDL_Rect ScreenRectOf(HWND hwnd) {
-  RECT r = GetWindowRect(hwnd);
-  int x = r.left, y = r.top;
+// The screen point a window's own position counts from: its parents' positions added up.
+SDL_Point OriginOf(HWND hwnd) {
+  SDL_Point origin{0, 0};
   for (HWND p = GetParent(hwnd); p; p = GetParent(p)) {
     RECT pr = GetWindowRect(p);
-    x += pr.left;
-    y += pr.top;
+    origin.x += pr.left;
+    origin.y += pr.top;
   }
-  return SDL_Rect{x, y, r.Width(), r.Height()};
+  return origin;
 }
+
+}  // namespace
 
 void Damage::Add(const SDL_Rect& r) {
   if (r.w > 0 && r.h > 0) m_rects.push_back(r);
@@ -57,9 +57,9 @@ void Damage::WindowChanged(HWND hwnd) {
   }
   if (auto it = m_known.find(hwnd); it != m_known.end()) Add(it->second);
   // The windows inside move with it: their next change must know where they are now.
-  SDL_Rect now = ScreenRectOf(hwnd);
-  Remember(hwnd, now.x - GetWindowRect(hwnd).left, now.y - GetWindowRect(hwnd).top);
-  Add(now);
+  const SDL_Point origin = OriginOf(hwnd);
+  Remember(hwnd, origin.x, origin.y);
+  Add(m_known[hwnd]);
   // A raised window raises the windows it owns, which may stand outside it.
   if (!GetParent(hwnd))
     for (HWND top : GetTopLevelWindows())

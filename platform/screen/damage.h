@@ -34,7 +34,4 @@ class Damage {
   HWND m_pressed = 0, m_focus = 0;
 };
 
-// A window's rectangle on the screen; its parents' positions added up.
-SDL_Rect ScreenRectOf(HWND hwnd);
-
 }  // namespace screen

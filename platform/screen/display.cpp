@@ -71,8 +71,8 @@ bool PaintChanges(Display& d, std::vector<SDL_Rect>* areas) {
   HWND pressed = d.m_pointer.Pressed();
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   if (!d.m_frame || d.m_frame->w != w || d.m_frame->h != h) {
-    // Our own RGB888 frame, the same path as a screenshot, so both show the same pixels.
-    d.m_frame.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888));
+    // A screenshot's kind of frame, so both show the same pixels.
+    d.m_frame.reset(NewFrame());
     if (!d.m_frame) return false;
     d.m_damage.All();
     d.m_uploadAll = true;
@@ -236,7 +236,10 @@ bool OpenDisplay(const ScreenOptions& options, std::string* why) {
   const BackendTraits& traits = TraitsOf(d->m_backend);
   // Faces and fontconfig are ready before there is a window to wait for them.
   Fonts().Prepare();
-  Uint32 flags = traits.showsWithFirstFrame ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+  // Mapped only once its first frame is painted, so the window appears with its content; where
+  // SDL draws the surface through a texture, shown at once, as that path expects.
+  const bool showsWithFirstFrame = !traits.surfaceThroughTexture;
+  Uint32 flags = showsWithFirstFrame ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
   if (options.fullscreen) {
     SDL_Rect bounds;
@@ -260,7 +263,7 @@ bool OpenDisplay(const ScreenOptions& options, std::string* why) {
       options.onWarning("screen " + asked + " is larger than the display; using " + std::to_string(d->m_width) + "x" +
                         std::to_string(d->m_height));
   }
-  d->m_shown = !traits.showsWithFirstFrame;
+  d->m_shown = !showsWithFirstFrame;
   d->m_window = SDL_CreateWindow("", x, y, d->m_width, d->m_height, flags);
   if (!d->m_window)
     return FailAndQuitVideo(why, std::string(traits.option) + ": cannot open a window: " + SDL_GetError());

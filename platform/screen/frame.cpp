@@ -24,9 +24,13 @@ FontCache& Fonts() {
 
 void ReleaseFonts() { FontSlot().reset(); }
 
+SDL_Surface* NewFrame() {
+  return SDL_CreateRGBSurfaceWithFormat(0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 32,
+                                        SDL_PIXELFORMAT_RGB888);
+}
+
 SDL_Surface* RenderFrame(HWND pressed) {
-  SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, GetSystemMetrics(SM_CXSCREEN),
-                                                      GetSystemMetrics(SM_CYSCREEN), 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Surface* frame = NewFrame();
   if (!frame) return nullptr;
   Painter(Fonts()).Paint(frame, pressed);
   return frame;

@@ -18,8 +18,10 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 FontCache& Fonts();
 // Drops the faces and fonts; the next Fonts() starts afresh.
 void ReleaseFonts();
-// A new RGB888 surface of the screen size (GetSystemMetrics) showing the windows now; the caller
-// frees it. Null when out of memory.
+// A new RGB888 surface of the screen size (GetSystemMetrics), unpainted; the caller frees it. Null
+// when out of memory.
+SDL_Surface* NewFrame();
+// NewFrame showing the windows now.
 SDL_Surface* RenderFrame(HWND pressed);
 // The control the open screen shows pressed; 0 when closed.
 HWND PressedControl();

@@ -21,15 +21,12 @@ struct BackendTraits {
   // Only an X11 window can be put at the display's origin; elsewhere full screen is asked of the
   // compositor (or is all there is, on KMS/DRM).
   bool placesWindows;
-  // The window is mapped only once its first frame is painted, so it appears with its content.
-  // On Wayland and KMS/DRM SDL's window is shown at once, as SDL's texture path expects.
-  bool showsWithFirstFrame;
 };
 
 constexpr BackendTraits kBackends[] = {
-    {Backend::kX11, "x11", false, true, true},
-    {Backend::kWayland, "wayland", true, false, false},
-    {Backend::kKmsDrm, "kmsdrm", true, false, false},
+    {Backend::kX11, "x11", false, true},
+    {Backend::kWayland, "wayland", true, false},
+    {Backend::kKmsDrm, "kmsdrm", true, false},
 };
 
 const BackendTraits& TraitsOf(Backend backend);

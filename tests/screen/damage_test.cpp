@@ -172,6 +172,13 @@ TEST(DamageAreas, OverlappingAreasMergeAndManyBecomeOne) {
   ASSERT_EQ(areas.size(), 2u);
   EXPECT_EQ(areas[0].w, 39);
   EXPECT_TRUE(damage.Take(800, 480).empty());
+  // The third overlaps both others, which stand apart: merged with one, it overlaps the other too.
+  damage.WindowChanged(boxes[0]);
+  damage.WindowChanged(boxes[2]);
+  damage.WindowChanged(boxes[1]);
+  areas = damage.Take(800, 480);
+  ASSERT_EQ(areas.size(), 1u);
+  EXPECT_EQ(areas[0].w, 2 * 19 + 20);
   for (size_t i = 0; i < boxes.size(); i += 2) damage.WindowChanged(boxes[i]);
   areas = damage.Take(800, 480);
   ASSERT_EQ(areas.size(), 1u) << "more areas than are worth a walk each";

@@ -16,7 +16,6 @@
 #include "tests/support/run_loop.h"
 #include "tests/support/x_readback.h"
 #include "tests/support/xvfb_server.h"
-#include "tests/screen/x_map_state.h"
 
 using namespace screen_test;
 using Clock = std::chrono::steady_clock;
@@ -203,6 +202,19 @@ TEST_F(DisplayTest, TheWindowIsMappedWithItsFirstFrame) {
   EXPECT_EQ(MappedTopLevelWindows(m_server->display()), 1);
   EXPECT_EQ(framesAtShow, 0) << "shown once, before the first frame went up";
   EXPECT_EQ(paintedAtShow, 800 * 480) << "the whole first frame painted before the window was shown";
+  EXPECT_EQ(DifferencesFromDisplay(), 0);
+}
+
+// A send that waits on another process while the dialog initialises, before any window is in
+// front, leaves the window unmapped: it would appear empty.
+TEST_F(DisplayTest, ASendBeforeAnyWindowIsInFrontDoesNotMapTheWindow) {
+  ShowWindow(m_dialog, SW_HIDE);
+  OpenScreen();
+  WaitWhileBlocked(-1, 0, 0);  // the wait of a blocked send
+  EXPECT_EQ(MappedTopLevelWindows(m_server->display()), 0);
+  ShowWindow(m_dialog, SW_SHOW);
+  WaitWhileBlocked(-1, 0, 0);
+  EXPECT_EQ(MappedTopLevelWindows(m_server->display()), 1);
   EXPECT_EQ(DifferencesFromDisplay(), 0);
 }
 

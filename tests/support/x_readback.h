@@ -17,6 +17,9 @@ struct WindowIcon {
 };
 WindowIcon ReadWindowIcon(const std::string& display);
 
+// Top-level windows on the display that are mapped; -1 when the display cannot be reached.
+int MappedTopLevelWindows(const std::string& display);
+
 // Maps a white window over the top-left width x height of the screen and takes it away again, so
 // what was below is exposed and left white until its owner repaints. False when the display cannot
 // be reached.
