@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -294,19 +295,6 @@ TEST(NoDisplay, FallsBackOnlyWhenNoneWasAskedFor) {
 }
 
 
-// True once the program has ended, within the limit; it is left to be reaped by Wait().
-bool EndsWithin(pid_t pid, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-
 std::string AlreadyRunning(const std::string& program, const std::string& root, pid_t pid) {
   return program + ": already running on " + root + " (pid " + std::to_string(pid) + ")\n";
 }
@@ -319,10 +307,10 @@ TEST_F(HeadlessRun, SecondDialogOnTheSameRootIsRefusedWhileTheFirstRuns) {
   // Its own run folder, but told to use the first one's root.
   ProgramRun second;
   ASSERT_TRUE(second.Start({"--headless", "--root", m_root}));
-  ASSERT_TRUE(EndsWithin(second.Pid(), std::chrono::seconds(10))) << "a second dialog runs: " << second.Stderr();
-  const int status = second.Wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::optional<int> status = second.WaitForExit(std::chrono::seconds(10));
+  ASSERT_TRUE(status) << "a second dialog runs: " << second.Stderr();
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
   EXPECT_EQ(second.Stderr(), AlreadyRunning("funsetup", m_root, m_run.Pid()));
 
   EXPECT_EQ(waitpid(m_run.Pid(), nullptr, WNOHANG), 0) << "the first dialog ended";

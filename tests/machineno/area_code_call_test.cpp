@@ -31,7 +31,6 @@ namespace {
 
 using test_support::ReadText;
 
-
 size_t OpenDescriptors() {
   size_t n = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;

@@ -1,13 +1,13 @@
 // funsetup-areacode run by hand, as docs/areacode.md shows it: its options, its
 // refusals to start, and its answer on descriptor 3.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "peers/areacode/areacode.h"
@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using test_support::ReadText;
-
 
 struct HelperRun {
   int status;
@@ -83,6 +82,23 @@ TEST_F(AreaCodeHelper, AnswersOnDescriptorThree) {
   r = RunHelper(m_dir, "head -c 600 /dev/zero", "--lib-dir '" AREACODE_DIR "'");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.answer, "debug funsetup-areacode: no number on stdin (at most 512 bytes)\nresult failed\n");
+  EXPECT_EQ(ReadText(m_root / areacode::kFolder / areacode::kFile), "A1\n");
+}
+
+// A library writing where no one reads any more (here the noisy build, on stdout) gets EPIPE:
+// the helper is not killed by SIGPIPE, and the call and its answer go through.
+TEST_F(AreaCodeHelper, AGoneReaderDoesNotEndTheCall) {
+  int gone[2];
+  ASSERT_EQ(pipe(gone), 0);
+  close(gone[0]);
+  // As a shell started with SIGPIPE at its default would run it.
+  const auto saved = std::signal(SIGPIPE, SIG_DFL);
+  // The later redirection takes stdout.
+  HelperRun r = RunHelper(m_dir, "printf A1", "--lib-dir '" TESTLIBS "/noisy'", "3>answer >&" + std::to_string(gone[1]));
+  std::signal(SIGPIPE, saved);
+  close(gone[1]);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.answer, "result set\n");
   EXPECT_EQ(ReadText(m_root / areacode::kFolder / areacode::kFile), "A1\n");
 }
 

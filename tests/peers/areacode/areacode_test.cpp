@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "peers/areacode/areacode.h"
@@ -18,7 +17,6 @@ using namespace std::string_literals;
 namespace {
 
 using test_support::ReadText;
-
 
 // Spelled out rather than taken from the header: docs/areacode.md publishes
 // them, so a change to the header's constants must fail here.

@@ -48,6 +48,7 @@ const HelpCase kHelpCases[] = {
     {"Mcu", {"mcu", "--help"}, "Usage: funsetup-ctl", "mcu"},
     {"McuSetHelp", {"mcu", "set", "--help"}, "Usage: funsetup-ctl", "mcu"},
     {"Monitor", {"monitor", "--help"}, "Usage: funsetup-ctl", "monitor"},
+    {"MonitorShort", {"monitor", "-h"}, "Usage: funsetup-ctl", "monitor"},
 };
 
 class CommandHelp : public ::testing::TestWithParam<HelpCase> {};

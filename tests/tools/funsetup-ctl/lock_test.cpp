@@ -16,21 +16,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitForText(const ProgramRun& run, const std::string& text, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (run.Stderr().find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
-
 class WhileTheDialogRuns : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(test_support::WriteSettingsCopies(m_dialog.Root(), test_support::MakeRecord(0)));
     ASSERT_TRUE(m_dialog.Start({"--headless"}));
-    ASSERT_TRUE(WaitForText(m_dialog, "m_hMcuWnd  =0\n", 10s)) << m_dialog.Stderr();
+    ASSERT_TRUE(m_dialog.WaitForStderr("m_hMcuWnd  =0\n", 10s)) << m_dialog.Stderr();
   }
   test_support::Bytes Primary() const {
     return test_support::ReadHostFile(test_support::SettingsIni(m_dialog.Root())).value_or(test_support::Bytes{});
@@ -96,7 +87,7 @@ TEST(DialogAndWriter, TheDialogWaitsForAWriteButNotForever) {
     if (release) {
       std::this_thread::sleep_for(300ms);
       held.reset();
-      EXPECT_TRUE(WaitForText(dialog, "m_hMcuWnd  =0\n", 10s)) << dialog.Stderr();
+      EXPECT_TRUE(dialog.WaitForStderr("m_hMcuWnd  =0\n", 10s)) << dialog.Stderr();
       kill(dialog.Pid(), SIGTERM);
       dialog.Wait();
       continue;

@@ -1,14 +1,9 @@
 // funsetup-ctl mcu with the real MCU transfer stand-in on a private bus: what a set stores, what a
 // get reports, what is refused before anything travels, and the bound on every wait.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>

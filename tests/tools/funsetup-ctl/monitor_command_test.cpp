@@ -1,9 +1,7 @@
 // funsetup-ctl monitor on a private bus, watching the real dialog start beside the real stand-in.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>

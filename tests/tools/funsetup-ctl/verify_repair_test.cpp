@@ -72,6 +72,11 @@ TEST_P(CopyStates, VerifyTellsTheStateAndOnlyRepairChangesIt) {
   EXPECT_EQ(v.status, c.verify) << v.out << v.err;
   EXPECT_EQ(v.out.rfind(c.says, 0), 0u) << v.out;
   EXPECT_EQ(std::count(v.out.begin(), v.out.end(), '\n'), 1) << v.out;
+  if (c.then) {
+    // verify names in the present both steps that repair reports in the past, in their order.
+    auto present = [](std::string s) { return s.rfind("copied ", 0) == 0 ? "copy " + s.substr(7) : s; };
+    EXPECT_NE(v.out.find(present(c.repaired) + ", then " + present(c.then)), std::string::npos) << v.out;
+  }
   const std::string json = Ctl({"verify", "--json"}).out;
   EXPECT_NE(json.find("\"status\":" + std::to_string(c.verify)), std::string::npos) << json;
   EXPECT_NE(json.find(std::string("\"verdict\":\"") + kVerdictNames.at(c.verify) + "\""), std::string::npos) << json;
