@@ -16,6 +16,7 @@
 
 #include <filesystem>
 
+#include "platform/base/version.h"
 #include "platform/fs/device_path.h"
 #include "platform/screen/screen.h"
 #include "platform/win/win.h"
@@ -271,7 +272,11 @@ bool MeasureSetupDialog(int idleSeconds, double* firstFrameMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "--version")) {
+  if (argc > 1 && std::string(argv[1]) == "--version") {
+    std::printf("screen_bench %s\n", kProgramVersion);
+    return 0;
+  }
+  if (argc > 1 && std::string(argv[1]) == "--help") {
     std::printf("usage: screen_bench [IDLE_SECONDS]\n"
                 "start to first frame, idle CPU (default 10 s) and repaints on private Xvfb servers; the\n"
                 "repaints as ratios: a click's against a full frame's, and at 1920x1080 against 800x480\n");

@@ -28,7 +28,9 @@ constexpr char kUsage[] =
     "The answer goes to descriptor 3, one line a record: \"debug TEXT\" for each of the\n"
     "loader's debug lines, then \"result set|failed|missing|noexport|empty\".\n"
     "An empty number loads the library but calls nothing (\"empty\").\n"
-    "Example: printf A1 | funsetup-areacode --lib-dir /opt/unit/bin 3>&1\n";
+    "Example, with the stand-in library that stores under FUNSETUP_DEVICE_ROOT:\n"
+    "  printf A1 | FUNSETUP_DEVICE_ROOT=/var/lib/funsetup/device \\\n"
+    "    /usr/lib/funsetup/funsetup-areacode --lib-dir /usr/lib/funsetup 3>&1\n";
 
 void WriteRecord(std::string_view tag, std::string_view text) {
   std::string line(tag);
