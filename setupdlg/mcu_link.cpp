@@ -44,13 +44,17 @@ BOOL CFunSetupDlg::SendToMcu(WPARAM item, LPARAM value) {
 void CFunSetupDlg::FindMcuWindow() {
   if (m_hMcuWnd && ::IsWindow(m_hMcuWnd)) return;
   m_hMcuWnd = ::FindWindowW(nullptr, MCU_WINDOW_NAME);
-  if (!m_hMcuWnd) return;
+  if (!m_hMcuWnd) {
+    m_apply.WindowMissing();
+    return;
+  }
   NKDbgPrintfW(u"m_hMcuWnd  =%d\n", static_cast<int>(m_hMcuWnd));
   QueryMcu();
 }
 
 void CFunSetupDlg::QueryMcu() {
-  // What the boxes showed came from another window, or from nobody.
+  // What the boxes showed came from another window, or from nobody; and it has answered nothing.
+  m_apply.WindowFound();
   m_bRearKnown = 0;
   m_bControlVolKnown = 0;
   for (size_t i = 0; i <= 6; ++i) {
@@ -102,9 +106,13 @@ void CFunSetupDlg::ShowNaviVoice() {
 
 void CFunSetupDlg::OnMcuSetReturn(WPARAM item, LPARAM value) {
   NKDbgPrintfW(u"MSG_MCUSETRETURN  %d,%d\n", static_cast<int>(item), value);
+  // A tuner reply is judged on the boxes as they are before its own click.
+  const bool tunerBoxTicked = item == MCU_ITEM_TUNER && value >= 0 &&
+                              static_cast<size_t>(value) < m_arrTunerChecks.size() &&
+                              m_arrTunerChecks[static_cast<size_t>(value)]->GetCheck() == BST_CHECKED;
+  if (std::optional<ApplyExchange::Status> status = m_apply.Reply(item, value, tunerBoxTicked)) ShowStatus(*status);
   switch (item) {
     case MCU_ITEM_TUNER: {
-      JudgeTunerReply(value);
       if (value >= 0 && value <= 2) SimulateClick(IDC_FIRST_TUNER + static_cast<UINT>(value));
       else if (value == 3) SimulateClick(IDC_TUNER_SANYO);
       break;
@@ -138,5 +146,4 @@ void CFunSetupDlg::OnMcuSetReturn(WPARAM item, LPARAM value) {
     default:
       break;
   }
-  m_bWaitReply = 0;
 }

@@ -65,7 +65,7 @@ TEST_P(ApplyOrder, McuItemsGoOutInPassOrder) {
     ::SendMessageW(d.m_hWnd, MSG_MCUSETRETURN, MCU_ITEM_CONTROL_VOL, 1);
     for (UINT id : c.ticked) d.Click(id);
     d.Click(IDC_APPLY);
-    EXPECT_EQ(d.m_bWaitReply, 1);
+    EXPECT_TRUE(d.m_apply.AwaitsReply());
   });
   EXPECT_EQ(m_mcu, c.sent);
 }
