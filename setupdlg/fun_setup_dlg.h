@@ -6,6 +6,7 @@
 
 #include "platform/afx/afx.h"
 #include "res/control_ids.h"
+#include "res/debug_lines.h"
 #include "res/resources.h"
 #include "res/texts.h"
 #include "setupdlg/apply_exchange.h"

@@ -24,7 +24,7 @@ BOOL CFunSetupDlg::OnInitDialog() {
   SetLabels();
 
   m_hMcuWnd = ::FindWindowW(nullptr, MCU_WINDOW_NAME);
-  NKDbgPrintfW(u"m_hMcuWnd  =%d\n", static_cast<int>(m_hMcuWnd));
+  NKDbgPrintfW(kDbgMcuWindow, static_cast<int>(m_hMcuWnd));
 
   for (UINT id : kEncoderBoxes) m_arrEncoderChecks.push_back(&Box(id));
   for (UINT id : kTunerBoxes) m_arrTunerChecks.push_back(&Box(id));

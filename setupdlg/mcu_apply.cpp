@@ -17,7 +17,7 @@ std::vector<ApplyExchange::Send> CFunSetupDlg::PlanMcuSends() {
   // "Adjustable" is the case where neither of the other two is ticked.
   m_bRear = IsTicked(IDC_VOICE_NORMAL) ? 0 : 1;
   m_bControlVol = IsTicked(IDC_VOICE_FIXED) ? 0 : 1;
-  NKDbgPrintfW(u"m_bRear = %d,m_bControlVol = %d\n", m_bRear, m_bControlVol);
+  NKDbgPrintfW(kDbgNaviVoiceFlags, m_bRear, m_bControlVol);
   const struct {
     WPARAM item;
     LPARAM value;
@@ -25,7 +25,7 @@ std::vector<ApplyExchange::Send> CFunSetupDlg::PlanMcuSends() {
   } voice[] = {{MCU_ITEM_REAR, m_bRear, m_bRearKnown}, {MCU_ITEM_CONTROL_VOL, m_bControlVol, m_bControlVolKnown}};
   for (const auto& v : voice) {
     if (v.known) sends.push_back({v.item, v.value});
-    else NKDbgPrintfW(u"MSG_MCUSET  %d skipped: not reported by the MCU yet\n", static_cast<int>(v.item));
+    else NKDbgPrintfW(kDbgVoiceItemUnknown, static_cast<int>(v.item));
   }
   return sends;
 }
@@ -35,11 +35,11 @@ void CFunSetupDlg::RunPlannedSends() {
     const ApplyExchange::Send& s = step->send;
     // One unanswered send is enough: the rest would each wait the whole bound too.
     if (step->skip) {
-      NKDbgPrintfW(u"MSG_MCUSET  %d,%d skipped: the MCU is not answering\n", static_cast<int>(s.item), s.value);
+      NKDbgPrintfW(kDbgSendSkipped, static_cast<int>(s.item), s.value);
       continue;
     }
     BOOL handled = SendToMcu(s.item, s.value);
-    if (!handled) NKDbgPrintfW(u"MSG_MCUSET  %d,%d not handled\n", static_cast<int>(s.item), s.value);
+    if (!handled) NKDbgPrintfW(kDbgSendUnhandled, static_cast<int>(s.item), s.value);
     m_apply.SendEnded(handled != 0);
   }
 }

@@ -48,7 +48,7 @@ void CFunSetupDlg::FindMcuWindow() {
     m_apply.WindowMissing();
     return;
   }
-  NKDbgPrintfW(u"m_hMcuWnd  =%d\n", static_cast<int>(m_hMcuWnd));
+  NKDbgPrintfW(kDbgMcuWindow, static_cast<int>(m_hMcuWnd));
   QueryMcu();
 }
 
@@ -81,10 +81,10 @@ LPARAM CFunSetupDlg::EncoderWord(int encoder) {
   if (IsTicked(IDC_LINES_DIFFER)) word += BMQ_LINES_DIFFER;
   if (IsTicked(IDC_MULTI_ANGLE)) word += BMQ_MULTI_ANGLE;
   if (IsTicked(IDC_NAVI_KEY_ON)) {
-    NKDbgPrintfW(u"m_NaviKyeCheck2\n");
+    NKDbgPrintfW(kDbgNaviKeyFlag);
     word += BMQ_NAVI_KEY;
   }
-  NKDbgPrintfW(u"MSG_MCUSETRETURN  %d\n", word);
+  NKDbgPrintfW(kDbgEncoderWord, word);
   return word;
 }
 
@@ -92,7 +92,7 @@ LRESULT CFunSetupDlg::OnMcuReply(WPARAM item, LPARAM value) {
   // Replies from another process count only when they come from the MCU window's owner.
   DWORD source = ::GetMessageSource();
   if (source != 0 && (m_hMcuWnd == 0 || source != ::GetWindowProcess(m_hMcuWnd)))
-    NKDbgPrintfW(u"MSG_MCUSETRETURN from process %d ignored\n", static_cast<int>(source));
+    NKDbgPrintfW(kDbgForeignReply, static_cast<int>(source));
   else
     OnMcuSetReturn(item, value);
   return 0;
@@ -105,7 +105,7 @@ void CFunSetupDlg::ShowNaviVoice() {
 }
 
 void CFunSetupDlg::OnMcuSetReturn(WPARAM item, LPARAM value) {
-  NKDbgPrintfW(u"MSG_MCUSETRETURN  %d,%d\n", static_cast<int>(item), value);
+  NKDbgPrintfW(kDbgMcuReply, static_cast<int>(item), value);
   // A tuner reply is judged on the boxes as they are before its own click.
   const bool tunerBoxTicked = item == MCU_ITEM_TUNER && value >= 0 &&
                               static_cast<size_t>(value) < m_arrTunerChecks.size() &&
@@ -125,7 +125,7 @@ void CFunSetupDlg::OnMcuSetReturn(WPARAM item, LPARAM value) {
         m_bMultiAngle = 1;
         SetCheck(IDC_MULTI_ANGLE, BST_CHECKED);
       }
-      NKDbgPrintfW(u"BMQ = %d,%d,%d,%d\n", value & BMQ_ENCODER_MASK, (value & BMQ_LINES_DIFFER) ? 1 : 0,
+      NKDbgPrintfW(kDbgEncoderReply, value & BMQ_ENCODER_MASK, (value & BMQ_LINES_DIFFER) ? 1 : 0,
                    (value & BMQ_NAVI_KEY) ? 1 : 0, value);
       break;
     }
@@ -133,7 +133,7 @@ void CFunSetupDlg::OnMcuSetReturn(WPARAM item, LPARAM value) {
     case MCU_ITEM_AM_SENS: {
       (item == MCU_ITEM_FM_SENS ? m_nFmSens : m_nAmSens) = value;
       CString text = dbg::Format(u"%d", value);
-      NKDbgPrintfW(u"%s\n", text.c_str());
+      NKDbgPrintfW(kDbgSensitivity, text.c_str());
       (item == MCU_ITEM_FM_SENS ? m_edtFmSens : m_edtAmSens).SetWindowText(text);
       break;
     }

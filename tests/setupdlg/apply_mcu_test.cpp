@@ -223,7 +223,7 @@ TEST_P(NaviVoiceItems, GoOutOnlyOnceReportedOrChosen) {
   EXPECT_EQ(m_fake.sent, c.sent);
   for (WPARAM item : {MCU_ITEM_REAR, MCU_ITEM_CONTROL_VOL}) {
     bool sent = std::any_of(c.sent.begin(), c.sent.end(), [&](const McuMessage& m) { return m.item == item; });
-    EXPECT_EQ(DebugContains(dbg::Format(u"MSG_MCUSET  %d skipped: not reported by the MCU yet\n", item)), !sent)
+    EXPECT_EQ(DebugContains(dbg::Format(kDbgVoiceItemUnknown, item)), !sent)
         << "item " << item;
   }
 }
@@ -261,7 +261,7 @@ TEST_F(ApplyToMcu, TheMcuWindowIsFoundWhenItAppearsAndAgainAfterItsProcessLeaves
     ::PostMessageW(d.m_hWnd, WM_REMOTEWINDOWSCHANGED, 0, 0);
     d.Pump();
     EXPECT_EQ(d.m_hMcuWnd, first);
-    EXPECT_TRUE(DebugContains(dbg::Format(u"m_hMcuWnd  =%d\n", static_cast<int>(first))));
+    EXPECT_TRUE(DebugContains(dbg::Format(kDbgMcuWindow, static_cast<int>(first))));
     EXPECT_EQ(m_fake.posted, queries);
     EXPECT_EQ(::GetWindowFont(d.Hwnd(IDC_TUNER_SANYO)), d.m_Font.GetSafeHandle());
     // A change elsewhere while the window is still there asks nothing again.
@@ -289,7 +289,7 @@ TEST_F(ApplyToMcu, TheMcuWindowIsFoundWhenItAppearsAndAgainAfterItsProcessLeaves
     EXPECT_EQ(d.m_hMcuWnd, 0u);
     EXPECT_EQ(d.Text(IDC_STATUS), u"设置已保存,MCU未响应");
   });
-  EXPECT_TRUE(DebugContains(dbg::Format(u"m_hMcuWnd  =%d\n", static_cast<int>(FakeMcuRemote::kFirstHandle + 1))));
+  EXPECT_TRUE(DebugContains(dbg::Format(kDbgMcuWindow, static_cast<int>(FakeMcuRemote::kFirstHandle + 1))));
 }
 
 }  // namespace
