@@ -7,6 +7,7 @@
 #include "platform/afx/control_table.h"
 #include "platform/dll/dll.h"
 #include "platform/text/codepage.h"
+#include "res/debug_lines.h"
 #include "res/texts.h"
 
 namespace {
@@ -148,7 +149,7 @@ void CMachineNoDlg::OnSetNumber() {
     return;
   }
   if (outcome.result == machineno::AreaCodeResult::kEmpty) return;
-  if (!text.empty()) NKDbgPrintfW(u"Length = %d\n", call.bytes.size);
+  if (!text.empty()) NKDbgPrintfW(kDbgNumberLength, call.bytes.size);
   if (!outcome.why.empty()) NKDbgPrintfW(u"%s", outcome.why.c_str());
   m_stcStatus.SetWindowText(machineno::AreaCodeResultText(outcome.result));
 }

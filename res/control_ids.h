@@ -104,6 +104,11 @@ inline constexpr unsigned IDC_KEY_LIGHT_OFF = 1121;
 // The box without a label: nothing reads or writes it.
 inline constexpr unsigned IDC_UNLABELLED = 1106;
 
+// Every check box of the setup dialog is numbered within this range (the dialog's message map
+// has one entry for their clicks); some buttons lie inside it too.
+inline constexpr unsigned IDC_FIRST_CHOICE_BOX = IDC_ENCODER_NONE;
+inline constexpr unsigned IDC_LAST_CHOICE_BOX = IDC_KEY_LIGHT_OFF;
+
 // ---- Machine-number keypad --------------------------------------------------
 
 inline constexpr unsigned IDC_KEYPAD_EXIT = 1;

@@ -1,6 +1,7 @@
 // Which setup-dialog check boxes show each option byte, and the two rules that
 // carry states between the record and the boxes. Boxes are named by their IDC_
 // and reached only through the callables passed in, so this knows nothing of windows.
+// The names come from res_names (res/, the floor below), which holds data only.
 #pragma once
 
 #include "platform/base/wintypes.h"

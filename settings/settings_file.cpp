@@ -2,6 +2,7 @@
 
 #include "platform/base/utf.h"
 #include "platform/dbg/dbg.h"
+#include "res/debug_lines.h"
 #include "settings/load_plan.h"
 #include "settings/option_index.h"
 
@@ -17,7 +18,7 @@ constexpr char16_t DAMAGED_SUFFIX[] = u".damaged";
 
 void ReportSaveFailure(fs::Failure failure, const CString& path) {
   if (failure.call.empty()) failure = {"write", utf::ToUtf8(path), 0};
-  NKDbgPrintfW(u"Settings: save failed: %s\n", utf::FromUtf8(fs::Describe(failure)).c_str());
+  NKDbgPrintfW(kDbgSaveFailed, utf::FromUtf8(fs::Describe(failure)).c_str());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// Exclusive-choice rules of the check boxes. The platform has already toggled
+// Exclusive-choice rules of the check boxes, reached from the message map's
+// range entry for the boxes (fun_setup_dlg.cpp). The platform has already toggled
 // the clicked box; a rule restores its group so that exactly the clicked box
-// is ticked. Set-check never notifies, so rules never cascade.
+// is ticked. Set-check never notifies, so rules never cascade. Only a click
+// (notification code 0) reaches a rule: the map entry is for BN_CLICKED alone.
 #include <array>
 
 #include "setupdlg/fun_setup_dlg.h"
@@ -122,7 +124,15 @@ constexpr bool EachBoxHasOneRuleAtMost() {
 }
 static_assert(EachBoxHasOneRuleAtMost());
 
-const ChoiceRule* FindRule(WPARAM clicked) {
+// The message map's range entry covers every box with a rule.
+constexpr bool RulesLieInTheMappedRange() {
+  for (const ChoiceRule& r : kChoiceRules)
+    if (r.clicked < IDC_FIRST_CHOICE_BOX || r.clicked > IDC_LAST_CHOICE_BOX) return false;
+  return IDC_FIRST_CHOICE_BOX <= IDC_MULTI_ANGLE && IDC_MULTI_ANGLE <= IDC_LAST_CHOICE_BOX;
+}
+static_assert(RulesLieInTheMappedRange());
+
+const ChoiceRule* FindRule(UINT clicked) {
   for (const ChoiceRule& r : kChoiceRules)
     if (r.clicked == clicked) return &r;
   return nullptr;
@@ -130,25 +140,20 @@ const ChoiceRule* FindRule(WPARAM clicked) {
 
 }  // namespace
 
-LRESULT CFunSetupDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMAND) {
-    // The whole wParam must match, so only a click notification (code 0) runs a rule.
-    if (const ChoiceRule* rule = FindRule(wParam)) {
-      if (rule->interlock && IsTicked(rule->interlock->whenTicked)) {
-        SetCheck(rule->interlock->first.id, rule->interlock->first.state);
-        SetCheck(rule->interlock->second.id, rule->interlock->second.state);
-      }
-      for (const Step& s : rule->steps)
-        if (s.id) SetCheck(s.id, s.state);
-      // Replies set these boxes without a click, so a click is the user's own choice of items 4 and 5.
-      if (rule->clicked == IDC_VOICE_NORMAL || rule->clicked == IDC_VOICE_FIXED ||
-          rule->clicked == IDC_VOICE_ADJUSTABLE)
-        m_bRearKnown = m_bControlVolKnown = 1;
-    } else if (wParam == IDC_MULTI_ANGLE) {
-      // A box of its own: a flag that the encoder word carries.
-      m_bMultiAngle = m_bMultiAngle ? 0 : 1;
-      SetCheck(IDC_MULTI_ANGLE, m_bMultiAngle);
+void CFunSetupDlg::OnChoiceClick(UINT id) {
+  if (const ChoiceRule* rule = FindRule(id)) {
+    if (rule->interlock && IsTicked(rule->interlock->whenTicked)) {
+      SetCheck(rule->interlock->first.id, rule->interlock->first.state);
+      SetCheck(rule->interlock->second.id, rule->interlock->second.state);
     }
+    for (const Step& s : rule->steps)
+      if (s.id) SetCheck(s.id, s.state);
+    // Replies set these boxes without a click, so a click is the user's own choice of items 4 and 5.
+    if (rule->clicked == IDC_VOICE_NORMAL || rule->clicked == IDC_VOICE_FIXED || rule->clicked == IDC_VOICE_ADJUSTABLE)
+      m_bRearKnown = m_bControlVolKnown = 1;
+  } else if (id == IDC_MULTI_ANGLE) {
+    // A box of its own: a flag that the encoder word carries.
+    m_bMultiAngle = m_bMultiAngle ? 0 : 1;
+    SetCheck(IDC_MULTI_ANGLE, m_bMultiAngle);
   }
-  return CDialog::DefWindowProc(message, wParam, lParam);
 }

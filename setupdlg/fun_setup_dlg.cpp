@@ -105,6 +105,8 @@ BEGIN_MESSAGE_MAP(CFunSetupDlg, CDialog)
   ON_BN_CLICKED(IDC_PREV_PAGE, &CFunSetupDlg::OnPrevPage)
   ON_MESSAGE(MSG_MCUSETRETURN, &CFunSetupDlg::OnMcuReply)
   ON_MESSAGE(WM_REMOTEWINDOWSCHANGED, &CFunSetupDlg::OnRemoteWindowsChanged)
+  // Last: the buttons above lie inside this range and keep their own entries.
+  ON_CONTROL_RANGE(BN_CLICKED, IDC_FIRST_CHOICE_BOX, IDC_LAST_CHOICE_BOX, &CFunSetupDlg::OnChoiceClick)
 END_MESSAGE_MAP()
 
 CFunSetupDlg::CFunSetupDlg(CWnd* parent)
@@ -113,7 +115,6 @@ CFunSetupDlg::CFunSetupDlg(CWnd* parent)
       m_nFmSens(0),
       m_nAmSens(0),
       m_hMcuWnd(0),
-      m_bWaitReply(0),
       m_bMultiAngle(0),
       m_bRear(0),
       m_bControlVol(1) {
@@ -153,6 +154,18 @@ void CFunSetupDlg::SetCheck(UINT id, int state) { Box(id).SetCheck(state); }
 void CFunSetupDlg::SimulateClick(UINT id) { ::SendMessageW(m_hWnd, WM_COMMAND, id, 0); }
 
 void CFunSetupDlg::SetStatus(const CString& text) { m_stcStatus.SetWindowText(text); }
+
+void CFunSetupDlg::ShowStatus(ApplyExchange::Status status) {
+  const res::SetupStatusTexts& t = *m_pStatusTexts;
+  switch (status) {
+    case ApplyExchange::Status::Applying: SetStatus(t.applying); break;
+    case ApplyExchange::Status::Saved: SetStatus(t.saved); break;
+    case ApplyExchange::Status::TunerMatched: SetStatus(t.tunerMatched); break;
+    case ApplyExchange::Status::TunerFailed: SetStatus(t.tunerFailed); break;
+    case ApplyExchange::Status::SaveFailed: SetStatus(t.saveFailed); break;
+    case ApplyExchange::Status::McuSilent: SetStatus(t.mcuSilent); break;
+  }
+}
 
 void CFunSetupDlg::OnDestroy() {
   m_Font.DeleteObject();

@@ -6,10 +6,21 @@
 
 #include "platform/afx/afx.h"
 #include "res/control_ids.h"
+#include "res/debug_lines.h"
 #include "res/resources.h"
 #include "res/texts.h"
+#include "setupdlg/apply_exchange.h"
 #include "settings/settings_file.h"
 
+// Where the handlers live:
+//   fun_setup_dlg.cpp   the message map, the control table, construction, labels, status line
+//   choice_groups.cpp   the click rules of the exclusive check-box groups (OnChoiceClick)
+//   layout.cpp          the full-screen layout and the two page switches
+//   init_apply.cpp      OnInitDialog and OnApplyButton
+//   mcu_apply.cpp       Apply's MCU half: the planned sends and how Apply ends
+//   mcu_link.cpp        the MCU window: lookup, queries, sensitivity buttons, replies
+//   machine_number.cpp  the machine-number keypad
+// One Apply's exchange with the MCU is m_apply (apply_exchange.h); handlers only feed it events.
 class CFunSetupDlg : public CDialog {
  public:
   enum { IDD = IDD_FUNSETUP_DIALOG };
@@ -23,7 +34,6 @@ class CFunSetupDlg : public CDialog {
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
-  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL OnInitDialog() override;
 
   void SetLabels();
@@ -32,6 +42,8 @@ class CFunSetupDlg : public CDialog {
   void OnPrevPage();
   void OnApplyButton();
   void OnDestroy();
+  // A click on any box of the check-box range; runs its group's rule, if it has one.
+  void OnChoiceClick(UINT id);
   // The FM and AM plus and minus buttons, one map entry each.
   template <UINT kButton>
   void OnSensitivityButton() {
@@ -54,15 +66,9 @@ class CFunSetupDlg : public CDialog {
   void QueryMcu();
 
   // Apply's MCU half (mcu_apply.cpp): what to send, read from the boxes before the first send;
-  // the sends under one bound; the status line from the save and the sends.
-  struct McuSend {
-    WPARAM item;
-    LPARAM value;
-  };
-  std::vector<McuSend> PlanMcuSends();
-  BOOL SendPlanned(const std::vector<McuSend>& sends);
-  void ShowApplyResult(BOOL saved, BOOL mcuReached);
-  void JudgeTunerReply(LPARAM value);
+  // the sends under one bound, fed to m_apply.
+  std::vector<ApplyExchange::Send> PlanMcuSends();
+  void RunPlannedSends();
 
   // Check state as the rules and Apply read it: ticked only when get-check answers 1.
   bool IsTicked(UINT id);
@@ -72,6 +78,7 @@ class CFunSetupDlg : public CDialog {
   LPARAM EncoderWord(int encoder);
   void ShowNaviVoice();
   void SetStatus(const CString& text);
+  void ShowStatus(ApplyExchange::Status status);
 
  public:
   // Control members, in binding order.
@@ -158,7 +165,6 @@ class CFunSetupDlg : public CDialog {
   INT m_nFmSens;
   INT m_nAmSens;
   HWND m_hMcuWnd;
-  BOOL m_bWaitReply;
   CFont m_Font;
   BOOL m_bMultiAngle;
   BOOL m_bRear;
@@ -170,15 +176,8 @@ class CFunSetupDlg : public CDialog {
   // user clicked a navigation-voice box: otherwise Apply would overwrite them with defaults.
   BOOL m_bRearKnown = 0;
   BOOL m_bControlVolKnown = 0;
-  // While Apply sends, and whether its tuner send still waits for its answer.
-  BOOL m_bApplying = 0;
-  BOOL m_bTunerAsked = 0;
-  LPARAM m_nTunerSent = 0;
-  enum TunerVerdict { kNoVerdict, kTunerMatched, kTunerFailed };
-  TunerVerdict m_nTunerVerdict = kNoVerdict;
-  // How the last Apply ended; a tuner verdict after it may not claim more than this.
-  enum ApplyResult { kNotApplied, kSaveFailed, kMcuSilent, kSavedAndSent };
-  ApplyResult m_nApplyResult = kNotApplied;
+  // The last Apply, from its sends to the replies that may still change its status line.
+  ApplyExchange m_apply;
   // Where the status line's texts come from; a test may point it at texts of its own.
   const res::SetupStatusTexts* m_pStatusTexts = &res::kSetupStatusTexts;
 

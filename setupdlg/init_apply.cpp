@@ -24,7 +24,7 @@ BOOL CFunSetupDlg::OnInitDialog() {
   SetLabels();
 
   m_hMcuWnd = ::FindWindowW(nullptr, MCU_WINDOW_NAME);
-  NKDbgPrintfW(u"m_hMcuWnd  =%d\n", static_cast<int>(m_hMcuWnd));
+  NKDbgPrintfW(kDbgMcuWindow, static_cast<int>(m_hMcuWnd));
 
   for (UINT id : kEncoderBoxes) m_arrEncoderChecks.push_back(&Box(id));
   for (UINT id : kTunerBoxes) m_arrTunerChecks.push_back(&Box(id));
@@ -56,15 +56,15 @@ BOOL CFunSetupDlg::OnInitDialog() {
 
 void CFunSetupDlg::OnApplyButton() {
   // Shown while the sends wait; the screen repaints meanwhile.
-  SetStatus(m_pStatusTexts->applying);
-  m_bWaitReply = 1;
+  ShowStatus(m_apply.Begin());
 
   FindMcuWindow();
-  BOOL mcuReached = SendPlanned(PlanMcuSends());
+  m_apply.Plan(PlanMcuSends());
+  RunPlannedSends();
 
   // The RDS broadcast goes out as soon as byte 62 is in the record, before the save.
   SaveOptionChecks([this](UINT id) { return IsTicked(id); }, m_Settings,
                    [](BYTE rds) { ::PostMessageW(HWND_BROADCAST, MSG_RDS_CHANGED, rds, RDS_CHANGED_LPARAM); });
 
-  ShowApplyResult(m_Settings.Save(), mcuReached);
+  ShowStatus(m_apply.SaveEnded(m_Settings.Save()));
 }

@@ -44,13 +44,17 @@ BOOL CFunSetupDlg::SendToMcu(WPARAM item, LPARAM value) {
 void CFunSetupDlg::FindMcuWindow() {
   if (m_hMcuWnd && ::IsWindow(m_hMcuWnd)) return;
   m_hMcuWnd = ::FindWindowW(nullptr, MCU_WINDOW_NAME);
-  if (!m_hMcuWnd) return;
-  NKDbgPrintfW(u"m_hMcuWnd  =%d\n", static_cast<int>(m_hMcuWnd));
+  if (!m_hMcuWnd) {
+    m_apply.WindowMissing();
+    return;
+  }
+  NKDbgPrintfW(kDbgMcuWindow, static_cast<int>(m_hMcuWnd));
   QueryMcu();
 }
 
 void CFunSetupDlg::QueryMcu() {
-  // What the boxes showed came from another window, or from nobody.
+  // What the boxes showed came from another window, or from nobody; and it has answered nothing.
+  m_apply.WindowFound();
   m_bRearKnown = 0;
   m_bControlVolKnown = 0;
   for (size_t i = 0; i <= 6; ++i) {
@@ -77,10 +81,10 @@ LPARAM CFunSetupDlg::EncoderWord(int encoder) {
   if (IsTicked(IDC_LINES_DIFFER)) word += BMQ_LINES_DIFFER;
   if (IsTicked(IDC_MULTI_ANGLE)) word += BMQ_MULTI_ANGLE;
   if (IsTicked(IDC_NAVI_KEY_ON)) {
-    NKDbgPrintfW(u"m_NaviKyeCheck2\n");
+    NKDbgPrintfW(kDbgNaviKeyFlag);
     word += BMQ_NAVI_KEY;
   }
-  NKDbgPrintfW(u"MSG_MCUSETRETURN  %d\n", word);
+  NKDbgPrintfW(kDbgEncoderWord, word);
   return word;
 }
 
@@ -88,7 +92,7 @@ LRESULT CFunSetupDlg::OnMcuReply(WPARAM item, LPARAM value) {
   // Replies from another process count only when they come from the MCU window's owner.
   DWORD source = ::GetMessageSource();
   if (source != 0 && (m_hMcuWnd == 0 || source != ::GetWindowProcess(m_hMcuWnd)))
-    NKDbgPrintfW(u"MSG_MCUSETRETURN from process %d ignored\n", static_cast<int>(source));
+    NKDbgPrintfW(kDbgForeignReply, static_cast<int>(source));
   else
     OnMcuSetReturn(item, value);
   return 0;
@@ -101,10 +105,14 @@ void CFunSetupDlg::ShowNaviVoice() {
 }
 
 void CFunSetupDlg::OnMcuSetReturn(WPARAM item, LPARAM value) {
-  NKDbgPrintfW(u"MSG_MCUSETRETURN  %d,%d\n", static_cast<int>(item), value);
+  NKDbgPrintfW(kDbgMcuReply, static_cast<int>(item), value);
+  // A tuner reply is judged on the boxes as they are before its own click.
+  const bool tunerBoxTicked = item == MCU_ITEM_TUNER && value >= 0 &&
+                              static_cast<size_t>(value) < m_arrTunerChecks.size() &&
+                              m_arrTunerChecks[static_cast<size_t>(value)]->GetCheck() == BST_CHECKED;
+  if (std::optional<ApplyExchange::Status> status = m_apply.Reply(item, value, tunerBoxTicked)) ShowStatus(*status);
   switch (item) {
     case MCU_ITEM_TUNER: {
-      JudgeTunerReply(value);
       if (value >= 0 && value <= 2) SimulateClick(IDC_FIRST_TUNER + static_cast<UINT>(value));
       else if (value == 3) SimulateClick(IDC_TUNER_SANYO);
       break;
@@ -117,7 +125,7 @@ void CFunSetupDlg::OnMcuSetReturn(WPARAM item, LPARAM value) {
         m_bMultiAngle = 1;
         SetCheck(IDC_MULTI_ANGLE, BST_CHECKED);
       }
-      NKDbgPrintfW(u"BMQ = %d,%d,%d,%d\n", value & BMQ_ENCODER_MASK, (value & BMQ_LINES_DIFFER) ? 1 : 0,
+      NKDbgPrintfW(kDbgEncoderReply, value & BMQ_ENCODER_MASK, (value & BMQ_LINES_DIFFER) ? 1 : 0,
                    (value & BMQ_NAVI_KEY) ? 1 : 0, value);
       break;
     }
@@ -125,7 +133,7 @@ void CFunSetupDlg::OnMcuSetReturn(WPARAM item, LPARAM value) {
     case MCU_ITEM_AM_SENS: {
       (item == MCU_ITEM_FM_SENS ? m_nFmSens : m_nAmSens) = value;
       CString text = dbg::Format(u"%d", value);
-      NKDbgPrintfW(u"%s\n", text.c_str());
+      NKDbgPrintfW(kDbgSensitivity, text.c_str());
       (item == MCU_ITEM_FM_SENS ? m_edtFmSens : m_edtAmSens).SetWindowText(text);
       break;
     }
@@ -138,5 +146,4 @@ void CFunSetupDlg::OnMcuSetReturn(WPARAM item, LPARAM value) {
     default:
       break;
   }
-  m_bWaitReply = 0;
 }

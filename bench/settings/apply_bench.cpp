@@ -116,7 +116,7 @@ class BenchDlg : public CFunSetupDlg {
         applyUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
         // The MCU's answers and its delayed write happen here, outside both timings.
         const int want = ++saves;
-        if (!PumpUntil([&] { return m_bWaitReply == 0 && CountLines(m_mcuLog, "saved values") >= want; }))
+        if (!PumpUntil([&] { return !m_apply.AwaitsReply() && CountLines(m_mcuLog, "saved values") >= want; }))
           Fail("the MCU did not answer or save");
 
         auto t2 = Clock::now();

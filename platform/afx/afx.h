@@ -11,6 +11,7 @@ class CWnd;
 using AFX_PMSG = void (CCmdTarget::*)();
 using AFX_PMSG_B = BOOL (CCmdTarget::*)();
 using AFX_PMSG_L = LRESULT (CCmdTarget::*)(WPARAM, LPARAM);
+using AFX_PMSG_W = void (CCmdTarget::*)(UINT);
 
 // How a map entry's handler is called.
 enum AfxSig : UINT {
@@ -18,6 +19,7 @@ enum AfxSig : UINT {
   AfxSig_vv,  // void Handler()
   AfxSig_bv,  // BOOL Handler()
   AfxSig_lwl,  // LRESULT Handler(WPARAM, LPARAM)
+  AfxSig_vw,   // void Handler(UINT id), for a range of controls
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -28,6 +30,8 @@ struct AFX_MSGMAP_ENTRY {
   AFX_PMSG pfn;      // AfxSig_vv
   AFX_PMSG_B pfnB;   // AfxSig_bv
   AFX_PMSG_L pfnL;   // AfxSig_lwl
+  AFX_PMSG_W pfnW;   // AfxSig_vw
+  UINT nLastID;      // a range nID..nLastID; 0: nID alone
 };
 
 struct AFX_MSGMAP {
@@ -47,7 +51,7 @@ struct AFX_MSGMAP {
     using TheBaseClass [[maybe_unused]] = baseClass;                                             \
     static const AFX_MSGMAP_ENTRY entries[] = {
 #define END_MESSAGE_MAP()                                                  \
-  {0, 0, 0, AfxSig_end, nullptr, nullptr, nullptr}                                        \
+  {0, 0, 0, AfxSig_end, nullptr, nullptr, nullptr, nullptr, 0}                            \
   }                                                                        \
   ;                                                                        \
   static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, entries}; \
@@ -55,11 +59,17 @@ struct AFX_MSGMAP {
   }
 
 #define ON_BN_CLICKED(id, memberFxn) \
-  {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), AfxSig_vv, static_cast<AFX_PMSG>(memberFxn), nullptr, nullptr},
-#define ON_WM_DESTROY() {WM_DESTROY, 0, 0, AfxSig_vv, static_cast<AFX_PMSG>(&ThisClass::OnDestroy), nullptr, nullptr},
+  {WM_COMMAND, BN_CLICKED, static_cast<UINT>(id), AfxSig_vv, static_cast<AFX_PMSG>(memberFxn), nullptr, nullptr, nullptr, 0},
+#define ON_WM_DESTROY() \
+  {WM_DESTROY, 0, 0, AfxSig_vv, static_cast<AFX_PMSG>(&ThisClass::OnDestroy), nullptr, nullptr, nullptr, 0},
 // A message of its own (registered or WM_USER range) handled as LRESULT Handler(WPARAM, LPARAM).
 #define ON_MESSAGE(message, memberFxn) \
-  {static_cast<UINT>(message), 0, 0, AfxSig_lwl, nullptr, nullptr, static_cast<AFX_PMSG_L>(memberFxn)},
+  {static_cast<UINT>(message), 0, 0, AfxSig_lwl, nullptr, nullptr, static_cast<AFX_PMSG_L>(memberFxn), nullptr, 0},
+// One notification code from every control numbered first..last, handled as void Handler(UINT id).
+// Entries for single controls of the range go before it: the first entry that matches wins.
+#define ON_CONTROL_RANGE(code, first, last, memberFxn)                                                        \
+  {WM_COMMAND, static_cast<UINT>(code), static_cast<UINT>(first), AfxSig_vw, nullptr, nullptr, nullptr,      \
+   static_cast<AFX_PMSG_W>(memberFxn), static_cast<UINT>(last)},
 
 class CCmdTarget {
  public:

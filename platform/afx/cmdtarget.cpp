@@ -1,7 +1,7 @@
 #include "platform/afx/afx.h"
 
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
-  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, AfxSig_end, nullptr, nullptr, nullptr}};
+  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, AfxSig_end, nullptr, nullptr, nullptr, nullptr, 0}};
   static const AFX_MSGMAP map = {nullptr, entries};
   return &map;
 }
@@ -11,7 +11,9 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap()
 const AFX_MSGMAP_ENTRY* CCmdTarget::FindEntry(UINT message, UINT code, UINT id) const {
   for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
     for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nSig != AfxSig_end; ++e)
-      if (e->nMessage == message && e->nCode == code && e->nID == id) return e;
+      if (e->nMessage == message && e->nCode == code &&
+          (e->nLastID ? e->nID <= id && id <= e->nLastID : e->nID == id))
+        return e;
   }
   return nullptr;
 }

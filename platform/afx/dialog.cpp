@@ -3,7 +3,7 @@
 #include "platform/afx/afx.h"
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-  {WM_INITDIALOG, 0, 0, AfxSig_bv, nullptr, static_cast<AFX_PMSG_B>(&CDialog::HandleInitDialog), nullptr},
+  {WM_INITDIALOG, 0, 0, AfxSig_bv, nullptr, static_cast<AFX_PMSG_B>(&CDialog::HandleInitDialog), nullptr, nullptr, 0},
   ON_BN_CLICKED(IDOK, &CDialog::OnOK)
   ON_BN_CLICKED(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()

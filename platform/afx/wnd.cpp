@@ -58,6 +58,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     case AfxSig_lwl:
       *result = (this->*(e->pfnL))(wParam, lParam);
       return TRUE;
+    case AfxSig_vw:
+      (this->*(e->pfnW))(LOWORD(wParam));
+      *result = 0;
+      return TRUE;
     case AfxSig_end:
       break;
   }

@@ -11,6 +11,7 @@ namespace settings_test {
 namespace {
 
 using memfs::CallKind;
+using test_support::RecordDiff;
 using memfs::Fault;
 
 const SettingsRecord kNew = MakeRecord(1, {{40, 0}, {2, 0}});
@@ -49,8 +50,8 @@ TEST_P(UnreadablePrimary, BackupIsTakenAndRestoresIt) {
   fs::DeviceFileOps files(m);
   CSettingsFile store(files);
   EXPECT_TRUE(store.IsLoaded());
-  EXPECT_EQ(store.Record(), kOld);
-  EXPECT_EQ(m.FileBytes(kMemIni), ToBytes(kOld));
+  EXPECT_EQ(RecordDiff(store.Record(), kOld), "");
+  EXPECT_EQ(RecordDiff(m.FileBytes(kMemIni).value_or(Bytes{}), ToBytes(kOld)), "");
   EXPECT_EQ(m.OpenDescriptors(), 0u);
 }
 
@@ -63,7 +64,7 @@ TEST(MemStore, SymlinkedPrimaryIsReplacedNotFollowed) {
   m.PutLink(kMemIni, kMemRoot + "/elsewhere");
   fs::DeviceFileOps files(m);
   CSettingsFile store(files);
-  EXPECT_EQ(store.Record(), kOld);
+  EXPECT_EQ(RecordDiff(store.Record(), kOld), "");
   EXPECT_EQ(m.Live().names.at(kMemIni).kind, fs::NodeKind::File);
   EXPECT_EQ(m.FileBytes(kMemRoot + "/elsewhere"), ToBytes(kNew));
 }

@@ -32,10 +32,14 @@ class ApplyToMcu : public DialogTest {
   FakeMcuRemote m_fake;
 };
 
+// Which of Apply's sends the window leaves unhandled.
+enum class Unhandled { None, Every, Rear };
+
 struct StatusCase {
   const char* name;
   bool window;
-  bool handled;
+  bool answered;  // the window answered a query before Apply
+  Unhandled unhandled;
   LPARAM tunerReply;  // reported from inside the tuner send; -1: no reply
   bool saveFails;
   const char16_t* status;
@@ -53,9 +57,10 @@ TEST_P(ApplyStatus, FinalLineFollowsTheSaveThenTheTunerThenTheSends) {
   m_fake.handler = [&](WPARAM item, LPARAM) {
     duringSends.push_back(dlg.Text(IDC_STATUS));
     if (item == MCU_ITEM_TUNER && c.tunerReply >= 0) McuReply(dlg, MCU_ITEM_TUNER, c.tunerReply);
-    return c.handled;
+    return c.unhandled == Unhandled::None || (c.unhandled == Unhandled::Rear && item != MCU_ITEM_REAR);
   };
   Run(dlg, [&](TestDlg& d) {
+    if (c.answered) McuReply(d, MCU_ITEM_FM_SENS, 10);
     d.Click(IDC_TUNER_7541);
     d.Click(IDC_VOICE_FIXED);
     if (c.saveFails) MakeSaveFail();
@@ -63,23 +68,34 @@ TEST_P(ApplyStatus, FinalLineFollowsTheSaveThenTheTunerThenTheSends) {
     EXPECT_EQ(d.Text(IDC_STATUS), c.status);
   });
   for (const CString& s : duringSends) EXPECT_EQ(s, u"applying");
-  EXPECT_EQ(duringSends.size(), !c.window ? 0u : c.handled ? 3u : 1u);
+  // Tuner, rear, volume; after an unhandled one the rest are skipped.
+  const size_t tried = !c.window ? 0u : c.unhandled == Unhandled::Every ? 1u : c.unhandled == Unhandled::Rear ? 2u : 3u;
+  EXPECT_EQ(duringSends.size(), tried);
 }
 
+constexpr Unhandled kNone = Unhandled::None;
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApplyStatus,
-    ::testing::Values(StatusCase{"saved and every send handled", true, true, -1, false, u"saved"},
-                      StatusCase{"no MCU window", false, true, -1, false, u"mcu silent"},
-                      StatusCase{"sends not handled", true, false, -1, false, u"mcu silent"},
-                      StatusCase{"save fails while the MCU answers", true, true, -1, true, u"save failed"},
-                      StatusCase{"save fails without an MCU window", false, true, -1, true, u"save failed"},
-                      StatusCase{"right tuner reported inside the send", true, true, 1, false, u"saved"},
-                      StatusCase{"wrong tuner reported inside the send", true, true, 2, false, u"tuner failed"},
-                      StatusCase{"wrong tuner and the save fails", true, true, 2, true, u"save failed"}),
+    ::testing::Values(
+        StatusCase{"saved and every send handled", true, true, kNone, -1, false, u"saved"},
+        StatusCase{"no MCU window", false, false, kNone, -1, false, u"mcu silent"},
+        StatusCase{"a window that answered nothing", true, false, kNone, -1, false, u"mcu silent"},
+        StatusCase{"a window whose first answer comes inside the tuner send", true, false, kNone, 1, false, u"saved"},
+        StatusCase{"sends not handled", true, true, Unhandled::Every, -1, false, u"mcu silent"},
+        StatusCase{"save fails while the MCU answers", true, true, kNone, -1, true, u"save failed"},
+        StatusCase{"save fails without an MCU window", false, false, kNone, -1, true, u"save failed"},
+        StatusCase{"right tuner reported inside the send", true, true, kNone, 1, false, u"saved"},
+        StatusCase{"wrong tuner reported inside the send", true, true, kNone, 2, false, u"tuner failed"},
+        StatusCase{"wrong tuner inside the send then a send unhandled", true, true, Unhandled::Rear, 2, false,
+                   u"tuner failed"},
+        StatusCase{"right tuner inside the send then a send unhandled", true, true, Unhandled::Rear, 1, false,
+                   u"mcu silent"},
+        StatusCase{"wrong tuner and the save fails", true, true, kNone, 2, true, u"save failed"}),
     [](const auto& param) { return CaseName(param.param.name); });
 
 struct LateVerdictCase {
   const char* name;
+  bool answered;  // the window answered a query before Apply
   bool saveFails;
   bool voiceSendUnhandled;
   LPARAM reported;  // the tuner the MCU posts back after Apply; 7541 (1) was picked
@@ -96,6 +112,7 @@ TEST_P(LateTunerVerdict, ClaimsNoMoreThanTheApplyAchieved) {
   TestDlg dlg;
   dlg.m_pStatusTexts = &kMarks;
   Run(dlg, [&](TestDlg& d) {
+    if (c.answered) McuReply(d, MCU_ITEM_FM_SENS, 10);
     d.Click(IDC_TUNER_7541);
     d.Click(IDC_VOICE_NORMAL);
     if (c.saveFails) MakeSaveFail();
@@ -107,12 +124,16 @@ TEST_P(LateTunerVerdict, ClaimsNoMoreThanTheApplyAchieved) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LateTunerVerdict,
-    ::testing::Values(LateVerdictCase{"saved and sent, right tuner", false, false, 1, u"tuner matched"},
-                      LateVerdictCase{"saved and sent, wrong tuner", false, false, 2, u"tuner failed"},
-                      LateVerdictCase{"save failed, right tuner", true, false, 1, u"save failed"},
-                      LateVerdictCase{"save failed, wrong tuner", true, false, 2, u"save failed"},
-                      LateVerdictCase{"a send unhandled, right tuner", false, true, 1, u"mcu silent"},
-                      LateVerdictCase{"a send unhandled, wrong tuner", false, true, 2, u"tuner failed"}),
+    ::testing::Values(LateVerdictCase{"saved and sent, right tuner", true, false, false, 1, u"tuner matched"},
+                      LateVerdictCase{"saved and sent, wrong tuner", true, false, false, 2, u"tuner failed"},
+                      LateVerdictCase{"save failed, right tuner", true, true, false, 1, u"save failed"},
+                      LateVerdictCase{"save failed, wrong tuner", true, true, false, 2, u"save failed"},
+                      LateVerdictCase{"a send unhandled, right tuner", true, false, true, 1, u"mcu silent"},
+                      LateVerdictCase{"a send unhandled, wrong tuner", true, false, true, 2, u"tuner failed"},
+                      LateVerdictCase{"a window that had answered nothing, right tuner", false, false, false, 1,
+                                      u"mcu silent"},
+                      LateVerdictCase{"a window that had answered nothing, wrong tuner", false, false, false, 2,
+                                      u"tuner failed"}),
     [](const auto& param) { return CaseName(param.param.name); });
 
 // A peer that answers each setting from inside its handler with something else, as a wrong
@@ -202,7 +223,7 @@ TEST_P(NaviVoiceItems, GoOutOnlyOnceReportedOrChosen) {
   EXPECT_EQ(m_fake.sent, c.sent);
   for (WPARAM item : {MCU_ITEM_REAR, MCU_ITEM_CONTROL_VOL}) {
     bool sent = std::any_of(c.sent.begin(), c.sent.end(), [&](const McuMessage& m) { return m.item == item; });
-    EXPECT_EQ(DebugContains(dbg::Format(u"MSG_MCUSET  %d skipped: not reported by the MCU yet\n", item)), !sent)
+    EXPECT_EQ(DebugContains(dbg::Format(kDbgVoiceItemUnknown, item)), !sent)
         << "item " << item;
   }
 }
@@ -240,7 +261,7 @@ TEST_F(ApplyToMcu, TheMcuWindowIsFoundWhenItAppearsAndAgainAfterItsProcessLeaves
     ::PostMessageW(d.m_hWnd, WM_REMOTEWINDOWSCHANGED, 0, 0);
     d.Pump();
     EXPECT_EQ(d.m_hMcuWnd, first);
-    EXPECT_TRUE(DebugContains(dbg::Format(u"m_hMcuWnd  =%d\n", static_cast<int>(first))));
+    EXPECT_TRUE(DebugContains(dbg::Format(kDbgMcuWindow, static_cast<int>(first))));
     EXPECT_EQ(m_fake.posted, queries);
     EXPECT_EQ(::GetWindowFont(d.Hwnd(IDC_TUNER_SANYO)), d.m_Font.GetSafeHandle());
     // A change elsewhere while the window is still there asks nothing again.
@@ -256,6 +277,10 @@ TEST_F(ApplyToMcu, TheMcuWindowIsFoundWhenItAppearsAndAgainAfterItsProcessLeaves
     EXPECT_EQ(d.m_hMcuWnd, m_fake.Handle());
     EXPECT_EQ(m_fake.posted.size(), 12u);
     EXPECT_EQ(m_fake.sentTo, std::vector<HWND>{});  // the click was for the old window's values
+    // Found by Apply itself, the new window has had no time to answer a query.
+    EXPECT_EQ(d.Text(IDC_STATUS), u"设置已保存,MCU未响应");
+    McuReply(d, MCU_ITEM_REAR, 1);
+    d.Click(IDC_APPLY);
     EXPECT_EQ(d.Text(IDC_STATUS), u"设置成功,重启后生效");
 
     // Gone for good: Apply sends nothing and says so.
@@ -264,7 +289,7 @@ TEST_F(ApplyToMcu, TheMcuWindowIsFoundWhenItAppearsAndAgainAfterItsProcessLeaves
     EXPECT_EQ(d.m_hMcuWnd, 0u);
     EXPECT_EQ(d.Text(IDC_STATUS), u"设置已保存,MCU未响应");
   });
-  EXPECT_TRUE(DebugContains(dbg::Format(u"m_hMcuWnd  =%d\n", static_cast<int>(FakeMcuRemote::kFirstHandle + 1))));
+  EXPECT_TRUE(DebugContains(dbg::Format(kDbgMcuWindow, static_cast<int>(FakeMcuRemote::kFirstHandle + 1))));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <map>
 #include <set>
 
+#include "tests/support/control_names.h"
 #include "tests/support/dialog_harness.h"
 
 namespace {
@@ -106,7 +107,7 @@ TEST_F(ChoiceGroups, EveryBoxBelongsToOneGroupOrIsSpecial) {
   for (const Group& g : Groups()) covered.insert(g.members.begin(), g.members.end());
   std::vector<UINT> boxes = AllCheckBoxes();
   EXPECT_EQ(boxes.size(), 63u);
-  for (UINT id : boxes) EXPECT_EQ(covered.count(id), 1u) << id;
+  for (UINT id : boxes) EXPECT_EQ(covered.count(id), 1u) << test_support::NameOfControl(id);
   EXPECT_EQ(covered.size(), boxes.size());
 }
 
@@ -128,7 +129,7 @@ TEST_F(ChoiceGroups, ClickLeavesExactlyTheClickedMemberTicked) {
               d.Simulate(clicked);
             else
               d.Click(clicked);
-            SCOPED_TRACE(testing::Message() << "box " << clicked << " start " << start << " simulated " << simulated);
+            SCOPED_TRACE(testing::Message() << test_support::NameOfControl(clicked) << " start " << start << " simulated " << simulated);
             EXPECT_EQ(TickedBoxes(d), std::set<UINT>{clicked});
             if (g.order == Order::Steps) {
               EXPECT_EQ(m_calls, g.steps.at(clicked));

@@ -109,7 +109,7 @@ TEST_F(DialogOverBus, RepliesFillTheMcuSideAndApplyReachesThePeerInOrder) {
     d.Simulate(IDC_VOICE_ADJUSTABLE);
     d.Click(IDC_USB_ON);
     d.Click(IDC_APPLY);
-    EXPECT_TRUE(RunUntil(d, [&] { return d.Text(IDC_FM_SENS) == u"10" && d.m_bWaitReply == 0; }));
+    EXPECT_TRUE(RunUntil(d, [&] { return d.Text(IDC_FM_SENS) == u"10" && !d.m_apply.AwaitsReply(); }));
     EXPECT_TRUE(RunUntil(d, [&] { return Received().size() >= 12; }));
     EXPECT_EQ(d.Text(IDC_STATUS), kSaved);
     EXPECT_TRUE(d.Ticked(IDC_TUNER_7541));
@@ -145,7 +145,7 @@ TEST_F(DialogOverBus, ApplyCompletesWhenThePeerRepliesFromInsideItsHandler) {
     d.Simulate(IDC_TUNER_SANYO);
     d.Click(IDC_APPLY);
     // Nothing was pumped since Apply: the replies ran inside its sends, none of which hung.
-    EXPECT_EQ(d.m_bWaitReply, 0);
+    EXPECT_FALSE(d.m_apply.AwaitsReply());
     EXPECT_EQ(m_debug.find("not answered"), std::string::npos) << m_debug;
     EXPECT_EQ(d.Text(IDC_STATUS), kSaved);
   };
@@ -231,6 +231,48 @@ TEST_F(DialogOverBus, OneTunerSettingReachesAPeerThatAnswersWrongFromInsideItsHa
   EXPECT_EQ(SettingsOf(MCU_ITEM_TUNER), std::vector<std::string>{RecvLine(MSG_MCUSET, MCU_ITEM_TUNER, 0)});
 }
 
+// The stand-in posts its answers by default: the encoder word's answer (pass 0) is handled
+// before the tuner's (pass 1), and the tuner's must still be judged.
+TEST_F(DialogOverBus, AWrongTunerPostedAfterAnotherReplyIsShownAsAFailure) {
+  StartMcu({"--wrong-tuner"});
+  TestDlg dlg;
+  dlg.body = [&](TestDlg& d) {
+    ASSERT_TRUE(RunUntil(d, [&] { return Replied(MCU_ITEM_CONTROL_VOL); })) << m_debug;
+    ASSERT_TRUE(d.Ticked(IDC_ENCODER_NONE));
+    d.Simulate(IDC_TUNER_7541);
+    m_debug.clear();
+    d.Click(IDC_APPLY);
+    ASSERT_TRUE(RunUntil(d, [&] { return Replied(MCU_ITEM_TUNER); })) << m_debug;
+    EXPECT_LT(m_debug.find("MSG_MCUSETRETURN  1,"), m_debug.find("MSG_MCUSETRETURN  0,")) << m_debug;
+    EXPECT_EQ(d.Text(IDC_STATUS), kTunerFailed);
+  };
+  dlg.DoModal();
+  EXPECT_EQ(SettingsOf(MCU_ITEM_TUNER), std::vector<std::string>{RecvLine(MSG_MCUSET, MCU_ITEM_TUNER, 1)});
+}
+
+// A transfer window that takes every send and answers none: nothing shows the MCU is there.
+TEST_F(DialogOverBus, AWindowThatAnsweredNoQueryCountsAsNotAnswering) {
+  StartMcu({"--reply=none"});
+  TestDlg dlg;
+  dlg.body = [&](TestDlg& d) {
+    ASSERT_TRUE(RunUntil(d, [&] { return Received().size() >= 7; }));  // six queries and the start notice
+    RunUntil(d, [] { return false; }, 200);
+    d.Click(IDC_USB_ON);
+    d.Click(IDC_APPLY);
+    EXPECT_EQ(d.Text(IDC_STATUS), kMcuSilent);
+    // Ticking a tuner makes Apply send something the window handles; it still answers nothing.
+    d.Simulate(IDC_TUNER_7541);
+    d.Click(IDC_APPLY);
+    EXPECT_TRUE(RunUntil(d, [&] { return SettingsOf(MCU_ITEM_TUNER).size() == 1; }));
+    RunUntil(d, [] { return false; }, 200);
+    EXPECT_EQ(d.Text(IDC_STATUS), kMcuSilent);
+  };
+  dlg.DoModal();
+  auto saved = SavedRecord();
+  ASSERT_EQ(saved.size(), SETTINGS_RECORD_SIZE);
+  EXPECT_EQ(saved[OPT_USB], 1);
+}
+
 TEST_F(DialogOverBus, ItemsFourAndFiveStayUnsentUntilTheMcuHasReportedThem) {
   StartMcu({"--reply=none"});
   TestDlg dlg;
@@ -301,7 +343,7 @@ TEST_P(FailedSave, IsShownWhateverTheTunerReplySays) {
     MakeSaveFail();
     m_debug.clear();
     d.Click(IDC_APPLY);
-    EXPECT_TRUE(RunUntil(d, [&] { return Replied(MCU_ITEM_CONTROL_VOL) && d.m_bWaitReply == 0; })) << m_debug;
+    EXPECT_TRUE(RunUntil(d, [&] { return Replied(MCU_ITEM_CONTROL_VOL) && !d.m_apply.AwaitsReply(); })) << m_debug;
     EXPECT_EQ(d.Text(IDC_STATUS), kSaveFailed);
   };
   dlg.DoModal();

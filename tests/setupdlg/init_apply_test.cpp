@@ -1,6 +1,8 @@
 #include <filesystem>
 
+#include "tests/support/control_names.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/table_case.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ TEST_F(InitAndApply, QueriesArePostedInOrderOnlyWhenTheMcuWindowExists) {
     EXPECT_EQ(::GetWindowFont(d.Hwnd(IDC_TUNER_SANYO)), d.m_Font.GetSafeHandle());
     EXPECT_NE(::GetWindowFont(d.Hwnd(IDC_UNLABELLED)), d.m_Font.GetSafeHandle());
   });
-  EXPECT_TRUE(DebugContains(dbg::Format(u"m_hMcuWnd  =%d\n", static_cast<int>(mcu))));
+  EXPECT_TRUE(DebugContains(dbg::Format(kDbgMcuWindow, static_cast<int>(mcu))));
 }
 
 TEST_F(InitAndApply, WithoutMcuNothingIsQueriedAndApplyStillSaves) {
@@ -43,13 +45,8 @@ TEST_F(InitAndApply, WithoutMcuNothingIsQueriedAndApplyStillSaves) {
   EXPECT_EQ(ReadFile(BackupPath()), saved);
 }
 
-struct ApplyCase {
-  const char* name;
-  std::vector<UINT> ticked;
-  std::vector<McuMessage> sent;
-};
-
-void PrintTo(const ApplyCase& c, std::ostream* os) { *os << c.name; }
+// The boxes ticked before Apply, and what it then sends.
+using ApplyCase = test_support::TableCase<test_support::Controls, std::vector<McuMessage>>;
 
 class ApplyOrder : public DialogTest, public ::testing::WithParamInterface<ApplyCase> {};
 
@@ -63,38 +60,33 @@ TEST_P(ApplyOrder, McuItemsGoOutInPassOrder) {
     // The MCU has reported items 4 and 5 (adjustable), so Apply sends them.
     ::SendMessageW(d.m_hWnd, MSG_MCUSETRETURN, MCU_ITEM_REAR, 1);
     ::SendMessageW(d.m_hWnd, MSG_MCUSETRETURN, MCU_ITEM_CONTROL_VOL, 1);
-    for (UINT id : c.ticked) d.Click(id);
+    for (UINT id : c.input.ids) d.Click(id);
     d.Click(IDC_APPLY);
-    EXPECT_EQ(d.m_bWaitReply, 1);
+    EXPECT_TRUE(d.m_apply.AwaitsReply());
   });
-  EXPECT_EQ(m_mcu, c.sent);
+  EXPECT_EQ(m_mcu, c.expected);
 }
 
 constexpr UINT S = MSG_MCUSET;
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApplyOrder,
     ::testing::Values(ApplyCase{"both encoders with auto-detect tuner",
-                                {IDC_ENCODER_BOTH, IDC_TUNER_AUTO},
+                                {{IDC_ENCODER_BOTH, IDC_TUNER_AUTO}},
                                 {{S, 0, 0}, {S, 1, 3}, {S, 4, 1}, {S, 5, 1}}},
                       ApplyCase{"no encoder with Sanyo tuner",
-                                {IDC_ENCODER_NONE, IDC_TUNER_SANYO},
+                                {{IDC_ENCODER_NONE, IDC_TUNER_SANYO}},
                                 {{S, 1, 0}, {S, 0, 3}, {S, 4, 1}, {S, 5, 1}}},
                       ApplyCase{"direction encoder with all flags",
-                                {IDC_ENCODER_DIRECTION, IDC_LINES_DIFFER, IDC_MULTI_ANGLE, IDC_NAVI_KEY_ON},
+                                {{IDC_ENCODER_DIRECTION, IDC_LINES_DIFFER, IDC_MULTI_ANGLE, IDC_NAVI_KEY_ON}},
                                 {{S, 1, 78}, {S, 4, 1}, {S, 5, 1}}},
                       ApplyCase{"direction encoder with auto-detect",
-                                {IDC_ENCODER_DIRECTION, IDC_TUNER_AUTO},
+                                {{IDC_ENCODER_DIRECTION, IDC_TUNER_AUTO}},
                                 {{S, 0, 0}, {S, 1, 2}, {S, 4, 1}, {S, 5, 1}}},
-                      ApplyCase{"no encoder or tuner reported", {}, {{S, 4, 1}, {S, 5, 1}}},
-                      ApplyCase{"conventional voice", {IDC_VOICE_NORMAL}, {{S, 4, 0}, {S, 5, 1}}},
-                      ApplyCase{"volume fixed", {IDC_VOICE_FIXED}, {{S, 4, 1}, {S, 5, 0}}},
-                      ApplyCase{"volume adjustable", {IDC_VOICE_ADJUSTABLE}, {{S, 4, 1}, {S, 5, 1}}}),
-    [](const auto& param) {
-      std::string n = param.param.name;
-      for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+                      ApplyCase{"no encoder or tuner reported", {{}}, {{S, 4, 1}, {S, 5, 1}}},
+                      ApplyCase{"conventional voice", {{IDC_VOICE_NORMAL}}, {{S, 4, 0}, {S, 5, 1}}},
+                      ApplyCase{"volume fixed", {{IDC_VOICE_FIXED}}, {{S, 4, 1}, {S, 5, 0}}},
+                      ApplyCase{"volume adjustable", {{IDC_VOICE_ADJUSTABLE}}, {{S, 4, 1}, {S, 5, 1}}}),
+    test_support::CaseNamer());
 
 TEST_F(InitAndApply, EncoderWordDebugLinesComeBeforeTheSend) {
   CreateRecordingMcu();
@@ -105,7 +97,7 @@ TEST_F(InitAndApply, EncoderWordDebugLinesComeBeforeTheSend) {
     d.Click(IDC_APPLY);
   });
   ASSERT_GE(m_debug.size(), 3u);
-  EXPECT_EQ(m_debug[0], u"m_NaviKyeCheck2\n");
+  EXPECT_EQ(m_debug[0], kDbgNaviKeyFlag);
   EXPECT_EQ(m_debug[1], u"MSG_MCUSETRETURN  78\n");
   EXPECT_EQ(m_debug[2], u"m_bRear = 1,m_bControlVol = 1\n");
 }

@@ -50,7 +50,7 @@ TEST_F(McuReplies, TunerReportsClickAndJudgeOnlyAfterApply) {
       d.Click(IDC_APPLY);
       Reply(d, MCU_ITEM_TUNER, bad);
       EXPECT_EQ(d.Text(IDC_STATUS), u"高频头选择失败") << bad;
-      EXPECT_EQ(d.m_bWaitReply, 0);
+      EXPECT_FALSE(d.m_apply.AwaitsReply());
     }
     d.Click(IDC_TUNER_7541);
     d.Click(IDC_APPLY);
@@ -65,16 +65,38 @@ TEST_F(McuReplies, TunerReportsClickAndJudgeOnlyAfterApply) {
   });
 }
 
-TEST_F(McuReplies, AnyReplyEndsTheWaitForTheTunerVerdict) {
+// Posted replies come in the order of the sends: the tuner's answer may follow others.
+TEST_F(McuReplies, TheAnswerToTheTunerSendIsJudgedAfterOtherReplies) {
   CreateRecordingMcu();
   TestDlg dlg;
   Run(dlg, [&](TestDlg& d) {
+    Reply(d, MCU_ITEM_FM_SENS, 10);  // the MCU has answered since its window was found
     d.Click(IDC_TUNER_7541);
+    d.Click(IDC_APPLY);
+    ASSERT_EQ(d.Text(IDC_STATUS), u"设置成功,重启后生效");
+    Reply(d, MCU_ITEM_REAR, 1);
+    EXPECT_TRUE(d.m_apply.AwaitsReply());
+    Reply(d, MCU_ITEM_TUNER, 2);
+    EXPECT_EQ(d.Text(IDC_STATUS), u"高频头选择失败");
+    // Only the first tuner reply after the send is its answer.
+    Reply(d, MCU_ITEM_TUNER, 1);
+    EXPECT_EQ(d.Text(IDC_STATUS), u"高频头选择失败");
+  });
+}
+
+// Without a tuner send there is no answer to wait for: only the first reply after Apply may
+// judge, when it is the tuner's.
+TEST_F(McuReplies, WithoutATunerSendOnlyTheFirstReplyAfterApplyIsJudged) {
+  CreateRecordingMcu();
+  TestDlg dlg;
+  Run(dlg, [&](TestDlg& d) {
+    Reply(d, MCU_ITEM_FM_SENS, 10);
     d.Click(IDC_APPLY);
     ASSERT_EQ(d.Text(IDC_STATUS), u"设置成功,重启后生效");
     Reply(d, MCU_ITEM_REAR, 1);
     Reply(d, MCU_ITEM_TUNER, 2);
     EXPECT_EQ(d.Text(IDC_STATUS), u"设置成功,重启后生效");
+    EXPECT_FALSE(d.m_apply.AwaitsReply());
   });
 }
 
@@ -128,6 +150,7 @@ TEST_F(McuReplies, StatusLineTellsTheSaveFromTheTunerVerdict) {
   TestDlg dlg;
   dlg.m_pStatusTexts = &texts;
   Run(dlg, [&](TestDlg& d) {
+    Reply(d, MCU_ITEM_FM_SENS, 10);
     d.Click(IDC_TUNER_7541);
     d.Click(IDC_APPLY);
     EXPECT_EQ(d.Text(IDC_STATUS), u"saved");
@@ -167,16 +190,17 @@ TEST_F(McuReplies, UnknownItemsOnlyClearTheWait) {
   TestDlg dlg;
   Run(dlg, [&](TestDlg& d) {
     for (WPARAM item : {WPARAM{6}, WPARAM{0xFFFFFFFFu}}) {
+      d.Click(IDC_APPLY);
+      ASSERT_TRUE(d.m_apply.AwaitsReply());
       std::vector<CString> before;
       for (HWND h : ::GetChildWindows(d.m_hWnd))
         before.push_back(::GetWindowTextW(h) + (::SendMessageW(h, BM_GETCHECK, 0, 0) ? u"+" : u"-"));
-      d.m_bWaitReply = 1;
       Reply(d, item, 1);
       std::vector<CString> after;
       for (HWND h : ::GetChildWindows(d.m_hWnd))
         after.push_back(::GetWindowTextW(h) + (::SendMessageW(h, BM_GETCHECK, 0, 0) ? u"+" : u"-"));
       EXPECT_EQ(after, before);
-      EXPECT_EQ(d.m_bWaitReply, 0);
+      EXPECT_FALSE(d.m_apply.AwaitsReply());
     }
   });
   EXPECT_TRUE(DebugContains(u"MSG_MCUSETRETURN  6,1\n"));

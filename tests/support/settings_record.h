@@ -3,6 +3,7 @@
 // the host disk.
 #pragma once
 
+#include "settings/option_names.h"
 #include "settings/settings_record.h"
 
 #include <cstdint>
@@ -67,6 +68,25 @@ inline bool WriteSettingsCopies(const std::filesystem::path& root, const Setting
   std::error_code ec;
   std::filesystem::create_directories(SettingsFolder(root), ec);
   return !ec && WriteHostFile(SettingsIni(root), ToBytes(record)) && WriteHostFile(SettingsBak(root), ToBytes(record));
+}
+
+// Only the bytes where two records differ, by option name: "OPT_USB (34): 1, want 0; checksum
+// (85): 7, want 6". Empty when they are the same, so EXPECT_EQ(RecordDiff(got, want), "") prints
+// a few names instead of 86 numbers each side.
+inline std::string RecordDiff(const Bytes& got, const Bytes& want) {
+  std::string out;
+  auto add = [&](const std::string& text) { out += (out.empty() ? "" : "; ") + text; };
+  if (got.size() != want.size()) add(std::to_string(got.size()) + " bytes, want " + std::to_string(want.size()));
+  for (size_t i = 0; i < got.size() && i < want.size(); ++i) {
+    if (got[i] == want[i]) continue;
+    const OptionName* n = FindOptionName(static_cast<UINT>(i));
+    std::string what = i == CHECKSUM_OFFSET ? "checksum" : n ? n->constant : "byte";
+    add(what + " (" + std::to_string(i) + "): " + std::to_string(got[i]) + ", want " + std::to_string(want[i]));
+  }
+  return out;
+}
+inline std::string RecordDiff(const SettingsRecord& got, const SettingsRecord& want) {
+  return RecordDiff(ToBytes(got), ToBytes(want));
 }
 
 }  // namespace test_support
