@@ -128,6 +128,26 @@ TEST_F(ModalInputTest, WhatTheProgramDisabledStaysDisabledAfterTheDialog) {
   EXPECT_TRUE(Ticked());
 }
 
+TEST_F(ModalInputTest, APressHeldWhenADialogComesUpIsLetGoWithoutAClick) {
+  auto pushed = [&] { return (SendMessageW(m_box, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; };
+  mouse_event(MOUSEEVENTF_LEFTDOWN, kBoxX, kBoxY, 0, 0);
+  Pump();
+  ASSERT_TRUE(pushed());
+  std::vector<UINT> seen;
+  SetWindowProc(m_box, [&](HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_LBUTTONUP || m == WM_MOUSEMOVE || m == WM_CAPTURECHANGED) seen.push_back(m);
+    return DefWindowProcW(h, m, w, l);
+  });
+  Run(m_owner, {[](HWND) { mouse_event(MOUSEEVENTF_LEFTUP, kBoxX, kBoxY, 0, 0); },
+                [&](HWND) {
+                  EXPECT_FALSE(pushed());
+                  EXPECT_EQ(GetCapture(), 0u);
+                }});
+  EXPECT_FALSE(Ticked());
+  // Let go by the platform; the release itself never reached the window behind the dialog.
+  EXPECT_EQ(seen, std::vector<UINT>{WM_CAPTURECHANGED});
+}
+
 // A second dialog of the same owner, opened from the first, blocks the first too (the owner's
 // other top-level window) and only for its own run.
 TEST_F(ModalInputTest, ADialogOpenedFromADialogBlocksItsOwnersOtherWindows) {
