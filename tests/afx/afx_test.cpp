@@ -176,7 +176,8 @@ TEST_F(AfxTest, ATapAndAKeyReachAControlThroughTheSameFilter) {
     };
     EXPECT_EQ(dlg.DoModal(), IDOK);
     using S = FilteringDlg::Seen;
-    EXPECT_EQ(dlg.m_seen, (std::vector<S>{{box, WM_LBUTTONDOWN}, {box, WM_LBUTTONUP}, {box, WM_KEYDOWN}, {box, WM_KEYUP}}));
+    EXPECT_EQ(dlg.m_seen,
+              (std::vector<S>{{box, WM_LBUTTONDOWN}, {box, WM_LBUTTONUP}, {box, WM_KEYDOWN}, {box, WM_KEYUP}}));
     const Call click{WM_COMMAND, MAKEWPARAM(kIdBox, BN_CLICKED), static_cast<LPARAM>(box)};
     const std::vector<Call> clicks = eat ? std::vector<Call>{} : std::vector<Call>{click, click};
     EXPECT_EQ(dlg.m_unhandled, clicks);

@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                      ShowWindow(box, SW_HIDE);  // its parents hidden: nothing on the screen changes
                    }},
         SilentCase{"HiddenBoxDestroyed", SilentCase::kBox, [](HWND, HWND, HWND box, HFONT) { DestroyWindow(box); }},
-        SilentCase{"SameFontAgain", SilentCase::kNothing, [](HWND, HWND, HWND box, HFONT font) { SendMessageW(box, WM_SETFONT, font, TRUE); }},
+        SilentCase{"SameFontAgain", SilentCase::kNothing,
+                   [](HWND, HWND, HWND box, HFONT font) { SendMessageW(box, WM_SETFONT, font, TRUE); }},
         SilentCase{"SameIconAgain", SilentCase::kNothing,
                    [](HWND dialog, HWND, HWND, HFONT) {
                      SendMessageW(dialog, WM_SETICON, ICON_BIG, 0);
@@ -124,7 +125,8 @@ TEST_F(ChangeNoticeTest, AChangeWhilePaintingIsReportedAndPaintedNextWhereItMayN
   Frame first = Render();
   dbg::SetSink({});
   ASSERT_EQ(debug.size(), 1u);
-  EXPECT_EQ(debug[0], dbg::Format(u"Paint: window %d changed while painting (message 0x00F1 to window %d)\n", m_box, m_box));
+  EXPECT_EQ(debug[0],
+            dbg::Format(u"Paint: window %d changed while painting (message 0x00F1 to window %d)\n", m_box, m_box));
   // The notice still goes out, so the change is painted with the next frame.
   EXPECT_EQ(m_notices, std::vector<HWND>{m_box});
   SetWindowProc(other, nullptr);
