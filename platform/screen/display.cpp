@@ -19,7 +19,7 @@ namespace screen {
 
 namespace {
 
-// Enough rounds for a click that repaints and the events that painting itself pulls in.
+// Enough rounds for the events that painting itself pulls in.
 constexpr int kMaxIdleRounds = 64;
 
 struct Display {
@@ -42,7 +42,7 @@ struct Display {
   bool m_titleSet = false;
 };
 
-// A click may close the screen while its events are handled, so every step looks it up afresh.
+// A message the loop handles may close the screen, so every step looks it up afresh.
 std::unique_ptr<Display>& Current() {
   static std::unique_ptr<Display> display;
   return display;
@@ -68,7 +68,8 @@ void UpdateWindowDecoration(Display& d) {
 
 // The areas that changed, painted into the kept frame; false when out of memory.
 bool PaintChanges(Display& d, std::vector<SDL_Rect>* areas) {
-  HWND pressed = d.m_pointer.Pressed();
+  // A pressed control is drawn from its own state.
+  const HWND pressed = 0;
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   if (!d.m_frame || d.m_frame->w != w || d.m_frame->h != h) {
     // A screenshot's kind of frame, so both show the same pixels.
@@ -133,8 +134,9 @@ void HandleWindowEvent(Display& d, const SDL_Event& e) {
   }
 }
 
-// Handles every event SDL has or Xlib has buffered. True when there was any.
-bool DrainEvents(Display& d) {
+// Handles every event SDL has or Xlib has buffered. True when there was any; *input when it
+// queued input for the loop.
+bool DrainEvents(Display& d, bool* input = nullptr) {
   bool any = false;
   SDL_PumpEvents();
   SDL_Event e;
@@ -144,10 +146,10 @@ bool DrainEvents(Display& d) {
       PostQuitMessage(0);  // the window was closed: every modal loop ends
     } else if (IsWindowEvent(e)) {
       HandleWindowEvent(d, e);
-    } else if (!TranslateKeyEvent(e) && TranslateEvent(d.m_pointer, e, d.m_width, d.m_height)) {
-      d.m_dirty = true;
+    } else if (TranslateKeyEvent(e) || TranslateEvent(d.m_pointer, e, d.m_width, d.m_height)) {
+      // Queued, keys and taps alike: the loop takes them and the windows' changes come back here.
+      if (input) *input = true;
     }
-    if (!Current()) return any;  // a click closed the screen
     SDL_PumpEvents();
   }
   return any;
@@ -174,8 +176,9 @@ void OnIdle() {
     if (d->m_dirty) Present(*d, true);
     // Painting talks to the X server, which may leave events in Xlib's buffer where poll cannot
     // see them: drain after the last paint, before the loop blocks.
-    bool events = DrainEvents(*d);
-    if (!Current() || (!events && !Current()->m_dirty)) return;
+    bool input = false;
+    bool events = DrainEvents(*d, &input);
+    if (input || !Current() || (!events && !Current()->m_dirty)) return;
   }
 }
 
@@ -322,8 +325,6 @@ void CloseDisplay() {
 }
 
 bool DisplayIsOpen() { return Current() != nullptr; }
-
-HWND DisplayPressed() { return Current() ? Current()->m_pointer.Pressed() : 0; }
 
 long DisplayPaintedPixels() { return Current() ? Current()->m_paintedPixels : 0; }
 

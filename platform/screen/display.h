@@ -13,8 +13,6 @@ namespace screen {
 bool OpenDisplay(const ScreenOptions& options, std::string* why);
 void CloseDisplay();
 bool DisplayIsOpen();
-// The control under a held pointer; 0 when none or closed.
-HWND DisplayPressed();
 // Pixels the last shown frame painted afresh: the changed areas only.
 long DisplayPaintedPixels();
 

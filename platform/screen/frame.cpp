@@ -37,7 +37,7 @@ SDL_Surface* RenderFrame(HWND pressed) {
 }
 
 bool RenderToPng(const std::string& path, std::string* why) {
-  SurfacePtr frame(RenderFrame(PressedControl()));
+  SurfacePtr frame(RenderFrame(0));
   if (!frame) {
     if (why) *why = "out of memory";
     return false;

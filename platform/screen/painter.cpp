@@ -194,9 +194,12 @@ void Painter::PaintWindow(HWND hwnd, int originX, int originY, const SDL_Rect& c
   SDL_Rect visible;
   if (r.w <= 0 || r.h <= 0 || !SDL_IntersectRect(&clip, &r, &visible)) return;
   SDL_SetClipRect(m_target, &visible);
-  switch (GetWindowKind(hwnd)) {
-    case WindowKind::PushButton: PaintButton(hwnd, r, hwnd == pressed); break;
-    case WindowKind::CheckBox: PaintCheckBox(hwnd, r, hwnd == pressed); break;
+  const WindowKind kind = GetWindowKind(hwnd);
+  const bool pushed = hwnd == pressed || ((kind == WindowKind::PushButton || kind == WindowKind::CheckBox) &&
+                                          (SendMessageW(hwnd, BM_GETSTATE, 0, 0) & BST_PUSHED));
+  switch (kind) {
+    case WindowKind::PushButton: PaintButton(hwnd, r, pushed); break;
+    case WindowKind::CheckBox: PaintCheckBox(hwnd, r, pushed); break;
     case WindowKind::Static: PaintStatic(hwnd, r); break;
     case WindowKind::Edit: PaintEdit(hwnd, r); break;
     case WindowKind::Dialog:
@@ -216,8 +219,11 @@ void Painter::Paint(SDL_Surface* target, HWND pressed, const SDL_Rect& area) {
   m_target = target;
   SDL_SetClipRect(target, &all);
   Fill(all, colour::kDesktop);
+  // What the windows answer while they are painted must not change them.
+  BeginScreenPaint();
   for (HWND top : GetTopLevelWindows())
     if (IsWindowVisible(top)) PaintWindow(top, 0, 0, all, pressed);
+  EndScreenPaint();
   SDL_SetClipRect(target, nullptr);
   m_target = nullptr;
 }

@@ -1,4 +1,5 @@
-// Paints the process's windows in the classic flat-grey look. Reads window state only.
+// Paints the process's windows in the classic flat-grey look. Reads window state only: a change
+// notice while it paints is a programming error (SetPaintChangePolicy).
 #pragma once
 
 #include <SDL.h>
@@ -29,7 +30,7 @@ constexpr int kCheckLabelGap = 4;
 class Painter {
  public:
   explicit Painter(FontCache& fonts) : m_fonts(fonts) {}
-  // The whole screen; `pressed` is drawn pushed in.
+  // The whole screen; `pressed` is drawn pushed in, as is a control whose own state says so.
   void Paint(SDL_Surface* target, HWND pressed);
   // Only `area`, each pixel exactly as the whole screen's paint leaves it.
   void Paint(SDL_Surface* target, HWND pressed, const SDL_Rect& area);

@@ -28,6 +28,4 @@ void Close() {
 
 bool IsOpen() { return UnseenIsOpen() || DisplayIsOpen(); }
 
-HWND PressedControl() { return DisplayPressed(); }
-
 }  // namespace screen

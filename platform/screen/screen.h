@@ -1,5 +1,6 @@
-// The display of this process's windows: paints them with SDL2, turns mouse and touch
-// input into ClickControl, and writes screenshots. It only reads window state.
+// The display of this process's windows: paints them with SDL2, turns mouse and touch input
+// into queued pointer messages (mouse_event) as it turns keys into keybd_event, and writes
+// screenshots. It only reads window state.
 #pragma once
 
 #include <functional>

@@ -16,6 +16,35 @@ LRESULT DefaultButtonOf(const Window& dialog) {
   return id ? static_cast<LRESULT>(MAKEWPARAM(static_cast<WORD>(id), DC_HASDEFID)) : 0;
 }
 
+bool TakesPresses(const Window& w) { return w.m_kind == WindowKind::PushButton || w.m_kind == WindowKind::CheckBox; }
+
+void SetPushed(HWND hwnd, bool pushed) {
+  Window* w = Find(hwnd);
+  if (!w || w->m_pushed == pushed) return;
+  w->m_pushed = pushed;
+  NotifyChange(hwnd);
+}
+
+// A pointer message's point, in the control's coordinates, still lands on the control.
+bool StillUnder(HWND hwnd, LPARAM point) {
+  int x = GET_X_LPARAM(point), y = GET_Y_LPARAM(point);
+  ClientToScreen(hwnd, &x, &y);
+  return WindowFromPoint(x, y) == hwnd;
+}
+
+// Let go: a release over the control, still shown and enabled, is its click, drawn pushed in
+// while the click runs (a send inside it may repaint meanwhile).
+void Release(HWND hwnd, LPARAM point) {
+  if (!StillUnder(hwnd, point)) {
+    ReleaseCapture();
+    return;
+  }
+  // Free before the click: a modal dialog it opens takes the pointer afresh.
+  ForgetCapture(hwnd);
+  ClickControl(hwnd);
+  SetPushed(hwnd, false);
+}
+
 }  // namespace
 
 // Controls and the plain window keep their own state; their procedure only answers for it.
@@ -24,8 +53,10 @@ LRESULT BuiltInProc(Window& w, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT:  // the text itself is stored by SetWindowTextW
       return TRUE;
     case WM_SETFONT:
-      w.m_font = static_cast<HFONT>(wParam);
-      NotifyChange(w.m_hwnd);
+      if (w.m_font != static_cast<HFONT>(wParam)) {
+        w.m_font = static_cast<HFONT>(wParam);
+        NotifyChange(w.m_hwnd);
+      }
       return 0;
     case WM_GETFONT:
       return static_cast<LRESULT>(w.m_font);
@@ -33,7 +64,7 @@ LRESULT BuiltInProc(Window& w, UINT msg, WPARAM wParam, LPARAM lParam) {
       HICON& slot = wParam == ICON_BIG ? w.m_iconBig : w.m_iconSmall;
       HICON old = slot;
       slot = static_cast<HICON>(lParam);
-      NotifyChange(w.m_hwnd);
+      if (old != slot) NotifyChange(w.m_hwnd);
       return static_cast<LRESULT>(old);
     }
     case BM_GETCHECK:
@@ -47,8 +78,30 @@ LRESULT BuiltInProc(Window& w, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
       }
       return 0;
+    case BM_GETSTATE:
+      return (w.m_kind == WindowKind::CheckBox ? w.m_check : 0) | (w.m_pushed ? static_cast<LRESULT>(BST_PUSHED) : 0);
+    case BM_SETSTATE:
+      if (TakesPresses(w)) SetPushed(w.m_hwnd, wParam != 0);
+      return 0;
     case BM_CLICK:
       ClickControl(w.m_hwnd);
+      return 0;
+    // The pointer: pushed in while pressed and over the control, a click when let go over it.
+    case WM_LBUTTONDOWN:
+      if (TakesPresses(w) && w.m_visible && w.m_enabled) {
+        HWND self = w.m_hwnd;
+        SetCapture(self);
+        SetPushed(self, true);
+      }
+      return 0;
+    case WM_MOUSEMOVE:
+      if (GetCapture() == w.m_hwnd) SetPushed(w.m_hwnd, StillUnder(w.m_hwnd, lParam));
+      return 0;
+    case WM_LBUTTONUP:
+      if (GetCapture() == w.m_hwnd) Release(w.m_hwnd, lParam);
+      return 0;
+    case WM_CAPTURECHANGED:
+      SetPushed(w.m_hwnd, false);
       return 0;
     case WM_KEYDOWN:
       // Space on a focused button is its click; a held key clicks once.

@@ -3,6 +3,7 @@
 
 #include "platform/base/wintypes.h"
 
-// The user's click, as the screen and the tests both make it: an auto check box
-// toggles itself, then the parent gets WM_COMMAND(id, BN_CLICKED, control).
+// A control's own click, where a tap let go over it, Space, Enter and BM_CLICK all end (tests of
+// the dialogs' logic call it directly): an auto check box toggles itself, then the parent gets
+// WM_COMMAND(id, BN_CLICKED, control).
 void ClickControl(HWND control);

@@ -14,6 +14,29 @@ WindowKind KindOf(ControlKind k) {
   return WindowKind::Generic;
 }
 
+// The owner's top-level window and the other top-level windows it owns: no input reaches them
+// while the dialog runs. Counted, so nested dialogs and the program's own EnableWindow stay apart.
+std::vector<HWND> BlockOwner(HWND owner, HWND dialog) {
+  std::vector<HWND> blocked;
+  Window* top = TopLevelOf(owner);
+  if (!top) return blocked;
+  for (HWND h : S().m_topLevel) {
+    if (h == dialog) continue;
+    for (Window* w = Find(h); w; w = w->m_owner ? TopLevelOf(w->m_owner) : nullptr) {
+      if (w != top) continue;
+      ++Find(h)->m_modalBlocks;
+      blocked.push_back(h);
+      break;
+    }
+  }
+  return blocked;
+}
+
+void Unblock(const std::vector<HWND>& blocked) {
+  for (HWND h : blocked)
+    if (Window* w = Find(h); w && w->m_modalBlocks > 0) --w->m_modalBlocks;
+}
+
 }  // namespace
 
 int DialogBoxParamW(int templateId, HWND owner, WNDPROC proc, std::function<void(HWND)> onCreated) {
@@ -26,6 +49,7 @@ int DialogBoxParamW(int templateId, HWND owner, WNDPROC proc, std::function<void
   if (!dlg) return -1;
   // Owned: it stays above its owner and in its owner's band (z_order.cpp).
   if (Find(owner)) Find(dlg)->m_owner = owner;
+  const std::vector<HWND> blocked = BlockOwner(owner, dlg);
   // Focus cues stay hidden until the keyboard is used: a touched screen shows none.
   Find(dlg)->m_uiState = UISF_HIDEFOCUS;
   if (onCreated) onCreated(dlg);
@@ -53,6 +77,8 @@ int DialogBoxParamW(int templateId, HWND owner, WNDPROC proc, std::function<void
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }
+  // Input goes back to the owner before the dialog goes, as it ends.
+  Unblock(blocked);
   if (Window* done = Find(dlg)) {
     if (done->m_dialogEnded) result = done->m_dialogResult;
     DestroyWindow(dlg);

@@ -16,9 +16,12 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL /*repaint*/
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
   Window* w = Find(hwnd);
   if (!w) return FALSE;
+  bool restacked = false;
   if (insertAfter == HWND_TOPMOST && !w->m_parent) {
+    std::vector<HWND> before = GetTopLevelWindows();
     w->m_topmost = true;
     BringToFront(hwnd);
+    restacked = GetTopLevelWindows() != before;
   }
   int nx = (flags & SWP_NOMOVE) ? w->m_rect.left : x;
   int ny = (flags & SWP_NOMOVE) ? w->m_rect.top : y;
@@ -26,7 +29,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   int nh = (flags & SWP_NOSIZE) ? w->m_rect.Height() : cy;
   MoveWindow(hwnd, nx, ny, nw, nh, TRUE);
   if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOW);
-  NotifyChange(hwnd);
+  // Moving and showing tell their own changes; the stacking is this call's.
+  if (restacked) NotifyChange(hwnd);
   return TRUE;
 }
 

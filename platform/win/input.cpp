@@ -9,8 +9,11 @@ Window* TopLevelOf(HWND hwnd) {
 }
 
 bool MessageTaken(MSG* msg) {
+  if (msg->hwnd != 0) return true;
+  if (msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONUP || msg->message == WM_MOUSEMOVE)
+    return PointerTaken(msg);
   bool key = msg->message == WM_KEYDOWN || msg->message == WM_KEYUP;
-  if (msg->hwnd != 0 || !key) return true;
+  if (!key) return true;
   // The keyboard's own: its state counts even when no window is there to take it.
   S().m_keys.set(msg->wParam & 0xFF, msg->message == WM_KEYDOWN);
   // A key goes where the focus is once the keys before it have been handled, so Tab then Space
@@ -18,7 +21,8 @@ bool MessageTaken(MSG* msg) {
   HWND target = GetFocus();
   if (!target) target = GetActiveWindow();
   msg->hwnd = target;
-  return target != 0;
+  // Behind a modal dialog (shown in front only once it is initialised), a key is lost, as a tap is.
+  return target != 0 && TakesInput(target);
 }
 
 }  // namespace win_internal

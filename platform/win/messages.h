@@ -25,7 +25,14 @@ constexpr UINT WM_CHANGEUISTATE = 0x0127;
 constexpr UINT WM_QUERYUISTATE = 0x0129;
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
+constexpr UINT BM_GETSTATE = 0x00F2;  // the check, and BST_PUSHED while it is drawn pushed in
+constexpr UINT BM_SETSTATE = 0x00F3;  // wParam TRUE: pushed in
 constexpr UINT BM_CLICK = 0x00F5;  // the click message: a control clicks itself
+// Pointer messages: lParam is the point in the receiving window's coordinates.
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_CAPTURECHANGED = 0x0215;
 // This platform's own notice, posted (at most one waiting) to every top-level window of the process
 // when another process's top-level windows change: one created, destroyed or retitled, or a process
 // gone from the bus. Lets a program look a window of another process up again.
@@ -40,6 +47,8 @@ constexpr UINT WM_APP = 0x8000;
 constexpr WORD BN_CLICKED = 0;
 constexpr WPARAM BST_UNCHECKED = 0;
 constexpr WPARAM BST_CHECKED = 1;
+constexpr WPARAM BST_PUSHED = 0x0004;
+constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr WPARAM ICON_SMALL = 0;
 constexpr WPARAM ICON_BIG = 1;
 constexpr WORD UIS_SET = 1;
@@ -50,6 +59,13 @@ constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
 constexpr HWND HWND_BROADCAST = 0xFFFFu;
+
+constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
+  return static_cast<LPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16));
+}
+// A pointer message's point; signed, as a captured pointer may be left of or above the window.
+constexpr int GET_X_LPARAM(LPARAM l) { return static_cast<short>(LOWORD(static_cast<DWORD>(l))); }
+constexpr int GET_Y_LPARAM(LPARAM l) { return static_cast<short>(HIWORD(static_cast<DWORD>(l))); }
 
 struct MSG {
   HWND hwnd = 0;

@@ -22,10 +22,14 @@ namespace {
 LRESULT CallLocal(Window& w, DWORD source, UINT msg, WPARAM wParam, LPARAM lParam) {
   DWORD saved = std::exchange(S().m_currentSource, source);
   HWND hwnd = w.m_hwnd;
+  HWND savedHwnd = std::exchange(S().m_handlingHwnd, hwnd);
+  UINT savedMsg = std::exchange(S().m_handlingMsg, msg);
   // Copy: the procedure may replace itself or destroy its window while it runs.
   WNDPROC proc = w.m_proc;
   LRESULT r = proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
   S().m_currentSource = saved;
+  S().m_handlingHwnd = savedHwnd;
+  S().m_handlingMsg = savedMsg;
   return r;
 }
 

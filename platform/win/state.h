@@ -13,6 +13,9 @@ HFONT CreateTemplateFont(const char16_t* face, int pointSize);
 
 namespace win_internal {
 
+// Abort in sanitizer builds, else report.
+PaintChangePolicy DefaultPaintChangePolicy();
+
 struct Window {
   HWND m_hwnd = 0;
   WindowKind m_kind = WindowKind::Generic;
@@ -23,6 +26,10 @@ struct Window {
   bool m_visible = false;
   bool m_enabled = true;
   int m_check = 0;
+  bool m_pushed = false;  // push buttons and check boxes: drawn pushed in while pressed
+  // Modal dialogs in front of it now; it takes no input while any is. Kept apart from
+  // m_enabled, which is the program's own.
+  int m_modalBlocks = 0;
   HFONT m_font = 0;
   HICON m_iconBig = 0, m_iconSmall = 0;
   int m_id = 0;
@@ -61,11 +68,28 @@ struct State {
   // Keys down: as the driver reported them, and as of the key message last taken from the queue.
   std::bitset<256> m_asyncKeys, m_keys;
   std::function<BOOL(MSG*, int)> m_msgFilter;
+  HWND m_capture = 0;
+  // The message whose handling is running now, for the report of a change during a paint.
+  HWND m_handlingHwnd = 0;
+  UINT m_handlingMsg = 0;
+  int m_paintDepth = 0;
+  PaintChangePolicy m_paintPolicy = DefaultPaintChangePolicy();
 };
 
 State& S();
 Window* Find(HWND hwnd);
+// A change of what a window shows; nothing when it cannot be seen (it or a parent is hidden).
 void NotifyChange(HWND hwnd);
+// ShowWindow's own: a window shown or hidden changes the screen when its parents are shown.
+void NotifyShowChange(HWND hwnd);
+// Itself and every parent visible.
+bool Shown(HWND hwnd);
+// Its top-level window is enabled and no modal dialog is in front of it.
+bool TakesInput(HWND hwnd);
+// A pointer message as the loop takes it (mouse.cpp): given its window and the point in that
+// window's coordinates. False: nobody to take it.
+bool PointerTaken(MSG* msg);
+void ForgetCapture(HWND hwnd);
 // Tells the bus that this process's top-level windows or their titles changed.
 void TopLevelChanged();
 // The built-in controls' and the plain window's own handling (controls.cpp).

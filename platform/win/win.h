@@ -9,6 +9,7 @@
 #include "platform/win/geometry.h"
 #include "platform/win/input.h"
 #include "platform/win/messages.h"
+#include "platform/win/mouse.h"
 #include "platform/win/queue.h"
 #include "platform/win/remote.h"
 #include "platform/win/resources.h"

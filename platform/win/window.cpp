@@ -1,8 +1,57 @@
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
+#include "platform/dbg/dbg.h"
 #include "platform/win/state.h"
 
 namespace win_internal {
+
+namespace {
+
+void PaintChanged(HWND hwnd) {
+  const State& s = S();
+  if (s.m_paintPolicy == PaintChangePolicy::kAbort) {
+    std::fprintf(stderr, "Paint: window %u changed while painting (message 0x%04X to window %u)\n",
+                 static_cast<unsigned>(hwnd), s.m_handlingMsg, static_cast<unsigned>(s.m_handlingHwnd));
+    std::abort();
+  }
+  NKDbgPrintfW(u"Paint: window %d changed while painting (message 0x%04X to window %d)\n", hwnd, s.m_handlingMsg,
+               s.m_handlingHwnd);
+}
+
+void Notify(HWND hwnd) {
+  if (S().m_paintDepth > 0) PaintChanged(hwnd);
+  // Passed on all the same: the damage it leaves is painted with the next frame.
+  if (S().m_changeListener) S().m_changeListener(hwnd);
+}
+
+bool ParentsShown(const Window& w) {
+  for (const Window* p = Find(w.m_parent); p; p = Find(p->m_parent))
+    if (!p->m_visible) return false;
+  return true;
+}
+
+}  // namespace
+
+PaintChangePolicy DefaultPaintChangePolicy() {
+#if defined(__SANITIZE_ADDRESS__)
+  return PaintChangePolicy::kAbort;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return PaintChangePolicy::kAbort;
+#else
+  return PaintChangePolicy::kReport;
+#endif
+#else
+  return PaintChangePolicy::kReport;
+#endif
+}
+
+bool Shown(HWND hwnd) {
+  const Window* w = Find(hwnd);
+  return w && w->m_visible && ParentsShown(*w);
+}
 
 State& S() {
   static State state;
@@ -15,7 +64,14 @@ Window* Find(HWND hwnd) {
 }
 
 void NotifyChange(HWND hwnd) {
-  if (S().m_changeListener) S().m_changeListener(hwnd);
+  // 0 is a change of anything.
+  if (hwnd && !Shown(hwnd)) return;
+  Notify(hwnd);
+}
+
+void NotifyShowChange(HWND hwnd) {
+  const Window* w = Find(hwnd);
+  if (w && ParentsShown(*w)) Notify(hwnd);
 }
 
 void TopLevelChanged() {
@@ -57,6 +113,7 @@ BOOL DestroyWindow(HWND hwnd) {
   Window* w = Find(hwnd);
   if (!w || w->m_destroying) return FALSE;
   w->m_destroying = true;
+  const bool wasShown = Shown(hwnd);
   SendMessageW(hwnd, WM_DESTROY, 0, 0);
   // Children go after the parent has seen WM_DESTROY, as their owner may still use them there.
   std::vector<HWND> children = Find(hwnd)->m_children;
@@ -72,9 +129,10 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   // Queued messages for a dead window are dropped rather than dispatched later.
   std::erase_if(S().m_queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+  ForgetCapture(hwnd);
   S().m_windows.erase(hwnd);
   if (!parent) TopLevelChanged();
-  NotifyChange(parent);
+  if (wasShown) NotifyChange(parent);
   return TRUE;
 }
 
@@ -167,7 +225,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (next != w->m_visible) {
     w->m_visible = next;
     if (next) w->m_style |= WS_VISIBLE; else w->m_style &= ~WS_VISIBLE;
-    NotifyChange(hwnd);
+    NotifyShowChange(hwnd);
   }
   return was;
 }
@@ -213,6 +271,12 @@ std::vector<HWND> GetChildWindows(HWND parent) {
 
 void SetChangeListener(std::function<void(HWND)> listener) { S().m_changeListener = std::move(listener); }
 
+void BeginScreenPaint() { ++S().m_paintDepth; }
+void EndScreenPaint() {
+  if (S().m_paintDepth > 0) --S().m_paintDepth;
+}
+void SetPaintChangePolicy(PaintChangePolicy policy) { S().m_paintPolicy = policy; }
+
 void SetRemoteWindows(IRemoteWindows* remote) { S().m_remote = remote; }
 IRemoteWindows* GetRemoteWindows() { return S().m_remote; }
 
@@ -233,6 +297,8 @@ void ResetWindowSystem() {
   S().m_asyncKeys.reset();
   S().m_keys.reset();
   S().m_msgFilter = nullptr;
+  S().m_capture = 0;
+  S().m_paintDepth = 0;
   ResetQueue();
   ResetResources();
 }

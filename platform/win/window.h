@@ -44,8 +44,21 @@ HICON GetWindowIcon(HWND hwnd, WPARAM which);
 // Children in creation (z-) order.
 std::vector<HWND> GetChildWindows(HWND parent);
 
-// Called after any change of a window's visible state (text, check, geometry, ...).
+// Called after any change of a window's visible state (text, check, geometry, ...) that can be
+// seen: nothing for a window that is hidden or under a hidden parent, nor for a set that changes
+// nothing.
 void SetChangeListener(std::function<void(HWND)> listener);
+
+// The screen only reads windows while it paints (the painter's own sends included), so a change
+// notice between these two calls is a programming error. Nested calls count.
+void BeginScreenPaint();
+void EndScreenPaint();
+// What such a notice does. kAbort prints the window and the message being handled to stderr and
+// aborts: the default of sanitizer builds, and what the test suites set. kReport, the program's
+// default: one debug line "Paint: window %d changed while painting (message 0x%04X to window %d)",
+// and the change is painted with the next frame.
+enum class PaintChangePolicy { kReport, kAbort };
+void SetPaintChangePolicy(PaintChangePolicy policy);
 
 // Tests: forget every window, queue entry, font, wait source and hook of this process.
 void ResetWindowSystem();

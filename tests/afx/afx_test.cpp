@@ -133,6 +133,57 @@ TEST_F(AfxTest, OwnMessageEntryGetsItsParametersAndGivesTheResult) {
   EXPECT_EQ(dlg.m_unhandled, (std::vector<Call>{{kMsgOther, 4, 5}}));
 }
 
+// A tap and a key take one road: the queue, the modal loop's filter (PreTranslateMessage), the
+// dialog manager, the control. A filter that eats input eats both.
+class FilteringDlg : public TestDlg {
+ public:
+  bool m_eat = false;
+  struct Seen {
+    HWND hwnd;
+    UINT message;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> m_seen;
+
+ protected:
+  BOOL PreTranslateMessage(MSG* pMsg) override {
+    bool input = pMsg->message == WM_LBUTTONDOWN || pMsg->message == WM_LBUTTONUP || pMsg->message == WM_KEYDOWN ||
+                 pMsg->message == WM_KEYUP;
+    if (!input) return TestDlg::PreTranslateMessage(pMsg);
+    m_seen.push_back({pMsg->hwnd, pMsg->message});
+    return m_eat ? TRUE : FALSE;
+  }
+};
+
+TEST_F(AfxTest, ATapAndAKeyReachAControlThroughTheSameFilter) {
+  for (bool eat : {false, true}) {
+    SCOPED_TRACE(eat ? "eaten" : "let through");
+    FilteringDlg dlg;
+    dlg.m_eat = eat;
+    HWND box = 0;
+    dlg.m_onInit = [&](TestDlg& d) {
+      box = d.m_chkBox.m_hWnd;
+      SetFocus(box);
+      RECT r = GetWindowRect(box);
+      int x = r.Width() / 2, y = r.Height() / 2;
+      ClientToScreen(box, &x, &y);
+      // Taken by the loop once the dialog shows: the tap ticks the box, Space unticks it.
+      mouse_event(MOUSEEVENTF_LEFTDOWN, x, y, 0, 0);
+      mouse_event(MOUSEEVENTF_LEFTUP, x, y, 0, 0);
+      keybd_event(VK_SPACE, 0, 0, 0);
+      keybd_event(VK_SPACE, 0, KEYEVENTF_KEYUP, 0);
+      d.PostMessage(WM_COMMAND, IDOK, 0);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    using S = FilteringDlg::Seen;
+    EXPECT_EQ(dlg.m_seen,
+              (std::vector<S>{{box, WM_LBUTTONDOWN}, {box, WM_LBUTTONUP}, {box, WM_KEYDOWN}, {box, WM_KEYUP}}));
+    const Call click{WM_COMMAND, MAKEWPARAM(kIdBox, BN_CLICKED), static_cast<LPARAM>(box)};
+    const std::vector<Call> clicks = eat ? std::vector<Call>{} : std::vector<Call>{click, click};
+    EXPECT_EQ(dlg.m_unhandled, clicks);
+  }
+}
+
 TEST_F(AfxTest, FontObjectReleasesItsHandleOnce) {
   int before = LiveFontCount();
   {

@@ -190,6 +190,20 @@ TEST(DamageAreas, OverlappingAreasMergeAndManyBecomeOne) {
   areas = damage.Take(800, 480);
   ASSERT_EQ(areas.size(), 1u);
   EXPECT_EQ(areas[0].x, 10);
+  // Across the edge: the part on the screen, ending at the edge.
+  for (SDL_Point at : {SDL_Point{790, 10}, SDL_Point{10, 470}}) {
+    SCOPED_TRACE(testing::Message() << "at " << at.x << "," << at.y);
+    MoveWindow(boxes[3], at.x, at.y, 20, 20, TRUE);
+    damage.WindowChanged(boxes[3]);  // where it was and is; then only where it is
+    damage.Take(800, 480);
+    damage.WindowChanged(boxes[3]);
+    areas = damage.Take(800, 480);
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0].x, at.x);
+    EXPECT_EQ(areas[0].y, at.y);
+    EXPECT_EQ(areas[0].x + areas[0].w, at.x == 790 ? 800 : 30);
+    EXPECT_EQ(areas[0].y + areas[0].h, at.y == 470 ? 480 : 30);
+  }
   ResetWindowSystem();
 }
 

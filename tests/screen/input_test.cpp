@@ -1,4 +1,5 @@
-// Pointer input becoming clicks: hit testing, press and release, touch.
+// Pointer input becoming clicks: SDL events queued as pointer messages, taken by the loop, the
+// control clicking itself; hit testing, press and release, touch.
 #include "platform/screen/pointer.h"
 #include "tests/screen/screen_fixture.h"
 
@@ -47,7 +48,13 @@ class InputTest : public ScreenTest {
     Add(WindowKind::Static, WS_VISIBLE, u"标", {260, 10, 40, 40}, 7);
     Add(WindowKind::PushButton, WS_VISIBLE, u"退出", {720, 440, 80, 40}, 8);  // the screen's corner
   }
-  void Feed(const SDL_Event& e) { screen::TranslateEvent(m_tracker, e, kW, kH); }
+  // One SDL event, then the queue handled as the loop would.
+  void Feed(const SDL_Event& e) {
+    screen::TranslateEvent(m_tracker, e, kW, kH);
+    MSG m;
+    while (PeekMessageW(&m)) DispatchMessageW(&m);
+  }
+  bool Pushed(HWND h) { return (SendMessageW(h, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }
 
   screen::PointerTracker m_tracker;
   HWND m_box = 0, m_button = 0;
@@ -93,16 +100,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(InputTest, PressedLookFollowsThePointerWhileHeld) {
-  EXPECT_TRUE(screen::TranslateEvent(m_tracker, Mouse(SDL_MOUSEBUTTONDOWN, 210, 20), kW, kH));
-  EXPECT_EQ(m_tracker.Pressed(), m_button);
-  EXPECT_FALSE(screen::TranslateEvent(m_tracker, Mouse(SDL_MOUSEMOTION, 215, 25), kW, kH));
-  EXPECT_TRUE(screen::TranslateEvent(m_tracker, Mouse(SDL_MOUSEMOTION, 400, 300), kW, kH));
-  EXPECT_EQ(m_tracker.Pressed(), 0u);
-  EXPECT_TRUE(screen::TranslateEvent(m_tracker, Mouse(SDL_MOUSEMOTION, 220, 30), kW, kH));
-  EXPECT_EQ(m_tracker.Pressed(), m_button);
-  EXPECT_TRUE(screen::TranslateEvent(m_tracker, Mouse(SDL_MOUSEBUTTONUP, 220, 30), kW, kH));
-  EXPECT_EQ(m_tracker.Pressed(), 0u);
+  std::vector<HWND> changed;
+  SetChangeListener([&](HWND h) { changed.push_back(h); });
+  Feed(Mouse(SDL_MOUSEBUTTONDOWN, 210, 20));
+  EXPECT_TRUE(Pushed(m_button));
+  EXPECT_EQ(GetCapture(), m_button);
+  changed.clear();
+  Feed(Mouse(SDL_MOUSEMOTION, 215, 25));
+  EXPECT_TRUE(changed.empty());  // still over it: nothing to repaint
+  Feed(Mouse(SDL_MOUSEMOTION, 400, 300));
+  EXPECT_FALSE(Pushed(m_button));
+  EXPECT_EQ(changed, std::vector<HWND>{m_button});
+  Feed(Mouse(SDL_MOUSEMOTION, 220, 30));
+  EXPECT_TRUE(Pushed(m_button));
+  // Drawn pushed in while its click runs, plain once it is done.
+  bool pushedDuringClick = false;
+  SetWindowProc(m_dialog, [&](HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_COMMAND) {
+      m_commands.push_back(LOWORD(w));
+      pushedDuringClick = Pushed(m_button);
+    }
+    return DefWindowProcW(h, m, w, l);
+  });
+  Feed(Mouse(SDL_MOUSEBUTTONUP, 220, 30));
+  EXPECT_TRUE(pushedDuringClick);
+  EXPECT_FALSE(Pushed(m_button));
+  EXPECT_EQ(GetCapture(), 0u);
   EXPECT_EQ(m_commands, std::vector<int>{5});
+  // The painter reads the same state.
+  SendMessageW(m_button, BM_SETSTATE, TRUE, 0);
+  Frame pushed = Render();
+  SendMessageW(m_button, BM_SETSTATE, FALSE, 0);
+  Frame plain = Render();
+  Frame explicitPress = Render(m_button);
+  EXPECT_FALSE(SameRegion(pushed.get(), plain.get(), {200, 10, 80, 40}));
+  EXPECT_TRUE(SameRegion(pushed.get(), explicitPress.get(), {200, 10, 80, 40}));
 }
 
 TEST_F(InputTest, TouchWithSynthesisedMouseEventsClicksOnce) {
@@ -124,7 +156,8 @@ TEST_F(InputTest, OtherPointersAndButtonsDoNotInterfere) {
   Feed(Finger(SDL_FINGERDOWN, 20, 20, 1));
   Feed(Finger(SDL_FINGERDOWN, 210, 20, 2));
   Feed(Finger(SDL_FINGERUP, 210, 20, 2));
-  EXPECT_EQ(m_tracker.Pressed(), m_box);
+  EXPECT_TRUE(Pushed(m_box));
+  EXPECT_FALSE(Pushed(m_button));
   Feed(Finger(SDL_FINGERUP, 20, 20, 1));
   EXPECT_EQ(m_commands, std::vector<int>{1});
 }
@@ -134,6 +167,7 @@ TEST_F(InputTest, LostReleaseDoesNotWedgeThePointer) {
   Feed(Mouse(SDL_MOUSEBUTTONDOWN, 210, 20));  // the release of the first press never came
   Feed(Mouse(SDL_MOUSEBUTTONUP, 210, 20));
   EXPECT_EQ(m_commands, std::vector<int>{5});
+  EXPECT_FALSE(Pushed(m_box));  // the first press let go without a click
 }
 
 TEST_F(InputTest, ControlChangedWhileHeldIsNotClicked) {
@@ -151,19 +185,23 @@ TEST_F(InputTest, ControlChangedWhileHeldIsNotClicked) {
 
 TEST_F(InputTest, OnlyTheTopWindowUnderThePointerTakesPresses) {
   HWND top = CreateWindowExW(WindowKind::Dialog, WS_POPUP | WS_VISIBLE, 0, u"", 0, 0, 150, 150, 0, 0, nullptr);
-  EXPECT_EQ(screen::HitTest(20, 20), 0u);     // covered box
-  EXPECT_EQ(screen::HitTest(210, 20), m_button);  // outside the cover
+  EXPECT_EQ(WindowFromPoint(20, 20), top);     // covered box: the cover takes it
+  EXPECT_EQ(WindowFromPoint(210, 20), m_button);  // outside the cover
   EnableWindow(top, FALSE);
-  EXPECT_EQ(screen::HitTest(20, 20), 0u);  // a disabled window still covers
+  EXPECT_EQ(WindowFromPoint(20, 20), 0u);  // a disabled window still covers, and takes nothing
+  Feed(Mouse(SDL_MOUSEBUTTONDOWN, 20, 20));
+  Feed(Mouse(SDL_MOUSEBUTTONUP, 20, 20));
+  EXPECT_TRUE(m_commands.empty());
+  EXPECT_FALSE(Pushed(m_box));
   ShowWindow(top, SW_HIDE);
-  EXPECT_EQ(screen::HitTest(20, 20), m_box);
+  EXPECT_EQ(WindowFromPoint(20, 20), m_box);
 
   // Nested: a control inside a child panel, in the panel's coordinates.
   HWND panel = CreateWindowExW(WindowKind::Generic, WS_CHILD | WS_VISIBLE, 0, u"", 300, 200, 200, 100, m_dialog, 60,
                                nullptr);
   HWND inner = Add(WindowKind::CheckBox, WS_VISIBLE | BS_AUTOCHECKBOX, u"内", {10, 10, 80, 30}, 61, panel);
-  EXPECT_EQ(screen::HitTest(315, 215), inner);
-  EXPECT_EQ(screen::HitTest(15, 15), m_box);
+  EXPECT_EQ(WindowFromPoint(315, 215), inner);
+  EXPECT_EQ(WindowFromPoint(15, 15), m_box);
 }
 
 }  // namespace

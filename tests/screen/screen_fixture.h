@@ -73,6 +73,8 @@ class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetWindowSystem();
+    // A change while painting is a fault the tests must see.
+    SetPaintChangePolicy(PaintChangePolicy::kAbort);
     SetScreenSize(800, 480);
     m_font = CreateFontW(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                         CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, u"Tahoma");

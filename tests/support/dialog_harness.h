@@ -80,6 +80,7 @@ class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetWindowSystem();
+    SetPaintChangePolicy(PaintChangePolicy::kAbort);
     res::RegisterResources();
     char tmpl[] = "/tmp/funsetup-dlg-XXXXXX";
     m_root = mkdtemp(tmpl);

@@ -13,6 +13,8 @@ constexpr int kTemplateId = 901;
 constexpr int kDefaultTemplateId = 902;
 constexpr int kFirstBox = 101, kLabel = 102, kHiddenBox = 103, kDisabledBox = 104, kZeroButton = 105;
 constexpr int kApply = 106, kExit = IDOK;
+// No area with one side left: as unreachable as no size at all.
+constexpr int kFlatButton = 107, kThinButton = 108;
 
 constexpr DWORD kTab = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 
@@ -23,6 +25,8 @@ std::vector<DialogItemTemplate> Items(DWORD exitStyle) {
       {kHiddenBox, ControlKind::CheckBox, WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX, u"Hidden", 5, 35, 60, 10},
       {kDisabledBox, ControlKind::CheckBox, kTab | WS_DISABLED | BS_AUTOCHECKBOX, u"Off", 5, 50, 60, 10},
       {kZeroButton, ControlKind::PushButton, kTab | BS_PUSHBUTTON, u"Zero", 5, 65, 0, 0},
+      {kFlatButton, ControlKind::PushButton, kTab | BS_PUSHBUTTON, u"Flat", 5, 70, 40, 0},
+      {kThinButton, ControlKind::PushButton, kTab | BS_PUSHBUTTON, u"Thin", 50, 70, 0, 10},
       {kApply, ControlKind::PushButton, kTab | BS_PUSHBUTTON, u"Apply", 70, 5, 40, 14},
       {kExit, ControlKind::PushButton, kTab | exitStyle, u"Exit", 70, 25, 40, 14},
   };
