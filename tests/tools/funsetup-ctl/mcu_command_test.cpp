@@ -255,4 +255,35 @@ TEST_F(McuCommand, RefusedWhileTheDialogRunsOnTheRoot) {
   EXPECT_EQ(after.status, 0) << after.err;
 }
 
+// The tool holds the dialog's lock as a writer does, under its own name: a dialog started while
+// it waits for the MCU waits for it, then starts, instead of taking it for another dialog.
+TEST_F(McuCommand, ADialogStartedMeanwhileWaitsForIt) {
+  StartMcu({"--reply=none"});
+  BusRun get;
+  std::thread tool([&] { get = Ctl({"mcu", "get", "tuner", "--bus-timeout-ms", "1500"}); });
+  const bool asked = WaitFor([&] { return LogHas("recv 0x9780 0 255 "); });
+  const std::string lock = ReadText(Root() + "/.funsetup.lock");
+  std::unique_ptr<bustest::Child> dialog;
+  if (asked) {
+    dialog = bustest::Child::Start({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", FUNSETUP_BIN, "--root", Root(),
+                                    "--headless"},
+                                   m_daemon->Address());
+  }
+  tool.join();
+  ASSERT_TRUE(asked) << ReadText(Log());
+  EXPECT_EQ(get.status, 1) << get.err;
+  EXPECT_NE(lock.find(" funsetup-ctl\n"), std::string::npos) << lock;
+  // The dialog's lines until it has started; with the tool taken for a dialog it ends at once.
+  std::string seen;
+  for (std::string line; (line = dialog->ReadLine(8000)) != "";) {
+    seen += line + "\n";
+    if (line.rfind("m_hMcuWnd", 0) == 0) break;
+  }
+  EXPECT_EQ(seen.find("already running"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("m_hMcuWnd"), std::string::npos) << seen;
+  EXPECT_TRUE(dialog->Running());
+  dialog->Signal(SIGTERM);
+  EXPECT_EQ(dialog->Wait(5000), 0);
+}
+
 }  // namespace
