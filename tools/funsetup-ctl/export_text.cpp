@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/funsetup-ctl/shown_text.h"
+
 namespace ctl {
 namespace {
 
@@ -50,7 +52,7 @@ std::vector<std::pair<std::string, std::string>> ExportLines(const SettingsRecor
 
 std::string FormatExport(const SettingsRecord& record, const std::string& from) {
   std::string text = kHeaderStart + std::to_string(kExportFormat) + "\n";
-  text += "# from " + from + "; import with: funsetup-ctl import FILE\n";
+  text += "# from " + ShownText(from) + "; import with: funsetup-ctl import FILE\n";
   for (const auto& [name, value] : ExportLines(record)) text += name + "=" + value + "\n";
   return text;
 }

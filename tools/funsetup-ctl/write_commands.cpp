@@ -11,6 +11,7 @@
 #include "tools/funsetup-ctl/export_text.h"
 #include "tools/funsetup-ctl/fresh_apply.h"
 #include "tools/funsetup-ctl/json_text.h"
+#include "tools/funsetup-ctl/shown_text.h"
 #include "tools/funsetup-ctl/store_view.h"
 #include "tools/funsetup-ctl/store_writer.h"
 
@@ -69,7 +70,7 @@ bool Confirmed(const std::string& question, const Options& options, std::string*
     *why = "no terminal to ask on; give --yes to go ahead";
     return false;
   }
-  std::fprintf(stderr, "%s [y/N] ", question.c_str());
+  std::fprintf(stderr, "%s [y/N] ", ShownText(question).c_str());
   std::fflush(stderr);
   std::string answer;
   if (!std::getline(std::cin, answer) || (answer != "y" && answer != "yes")) {
