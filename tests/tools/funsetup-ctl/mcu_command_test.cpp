@@ -145,8 +145,8 @@ TEST_F(McuCommand, BadUsageSendsNothing) {
       {{"set", "fm_sens"}, "expected ITEM=VALUE"},
       {{"set", "volume=1"}, "unknown MCU item \"volume\""},
       {{"get", "volume"}, "unknown MCU item \"volume\""},
-      {{"get"}, "at least one item"},
-      {{"set"}, "at least one"},
+      {{"get"}, "funsetup-ctl: mcu get: name at least one item ("},
+      {{"set"}, "funsetup-ctl: mcu set: name at least one ITEM=VALUE\n"},
       {{"reset", "tuner"}, "unknown mcu command reset"},
       {{"get", "--bus-timeout-ms", "0", "tuner"}, "--bus-timeout-ms"},
       {{"get", "tuner", "--root"}, "--root needs a folder"},
@@ -284,6 +284,24 @@ TEST_F(McuCommand, ADialogStartedMeanwhileWaitsForIt) {
   EXPECT_TRUE(dialog->Running());
   dialog->Signal(SIGTERM);
   EXPECT_EQ(dialog->Wait(5000), 0);
+}
+
+// With no bus address at all (neither variable set) every bus command says so in the same words.
+TEST_F(McuCommand, NoBusAddressAtAllIsSaidOneWay) {
+  const std::string why = "no session bus to join (neither DBUS_SESSION_BUS_ADDRESS nor XDG_RUNTIME_DIR is set)\n";
+  auto noAddress = [] {
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("XDG_RUNTIME_DIR");
+  };
+  const CtlResult get = RunCapturing({FUNSETUP_CTL_BIN, "--root", Root(), "mcu", "get", "tuner"}, noAddress);
+  EXPECT_EQ(get.status, 1);
+  EXPECT_EQ(get.err, "funsetup-ctl: mcu get: " + why);
+  const CtlResult monitor = RunCapturing({FUNSETUP_CTL_BIN, "monitor"}, noAddress);
+  EXPECT_EQ(monitor.status, 1);
+  EXPECT_EQ(monitor.err, "funsetup-ctl: monitor: " + why);
+  const CtlResult standIn = RunCapturing({MCU_TRANSFER_BIN, "--root", Root()}, noAddress);
+  EXPECT_EQ(standIn.status, 1);
+  EXPECT_NE(standIn.err.find("mcu-transfer: " + why), std::string::npos) << standIn.err;
 }
 
 }  // namespace
