@@ -57,7 +57,8 @@ std::unique_ptr<BusWindows> BusWindows::Open(const std::string& address, std::st
                               : env && *env        ? env
                               : runtime && *runtime ? "unix:path=" + std::string(runtime) + "/bus"
                                                     : "";
-    failed = where.empty() ? "no session bus to join (neither DBUS_SESSION_BUS_ADDRESS nor XDG_RUNTIME_DIR is set)"
+    failed = where.empty() ? "no session bus to join (no bus address: DBUS_SESSION_BUS_ADDRESS and the user's "
+                             "runtime folder are both unset)"
                            : "no bus to join at " + where + " (" + Utf8Error(r) + ")";
     sd_bus_unref(b);
     NKDbgPrintfW(u"bus: not connected: %s; only this process's windows\n", utf::FromUtf8(failed).c_str());

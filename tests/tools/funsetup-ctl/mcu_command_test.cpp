@@ -288,7 +288,8 @@ TEST_F(McuCommand, ADialogStartedMeanwhileWaitsForIt) {
 
 // With no bus address at all (neither variable set) every bus command says so in the same words.
 TEST_F(McuCommand, NoBusAddressAtAllIsSaidOneWay) {
-  const std::string why = "no session bus to join (neither DBUS_SESSION_BUS_ADDRESS nor XDG_RUNTIME_DIR is set)\n";
+  const std::string why =
+      "no session bus to join (no bus address: DBUS_SESSION_BUS_ADDRESS and the user's runtime folder are both unset)\n";
   auto noAddress = [] {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     unsetenv("XDG_RUNTIME_DIR");
