@@ -51,8 +51,8 @@ BOOL CSettingsFile::Load() {
   if (plan.record == LoadSource::Primary) m_Record = primary.bytes;
   if (plan.record == LoadSource::Backup) m_Record = backup.bytes;
 
-  // Results are not examined: a failed repair shows as a missing or damaged
-  // copy at the next start, which the same rules handle.
+  // A failed repair shows as a missing or damaged copy at the next start,
+  // which the same rules handle.
   for (LoadAction action : {plan.first, plan.second}) {
     switch (action) {
       case LoadAction::None:
@@ -63,11 +63,12 @@ BOOL CSettingsFile::Load() {
       case LoadAction::CopyPrimaryOverBackup:
         m_pFiles->CopyReplace(m_Where.file, m_Where.bakFile);
         break;
+      // A copy that cannot be set aside stays where it is: the step after would replace it.
       case LoadAction::SetPrimaryAside:
-        m_pFiles->MoveReplace(m_Where.file, m_Where.damagedFile);
+        if (!m_pFiles->MoveReplace(m_Where.file, m_Where.damagedFile)) return plan.loaded;
         break;
       case LoadAction::SetBackupAside:
-        m_pFiles->MoveReplace(m_Where.bakFile, m_Where.damagedBakFile);
+        if (!m_pFiles->MoveReplace(m_Where.bakFile, m_Where.damagedBakFile)) return plan.loaded;
         break;
     }
   }

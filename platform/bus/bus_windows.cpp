@@ -49,11 +49,17 @@ std::unique_ptr<BusWindows> BusWindows::Open(const std::string& address, std::st
   std::string failed;
   std::unique_ptr<BusWindows> self;
   if (r < 0) {
-    // sd-bus takes the session bus from DBUS_SESSION_BUS_ADDRESS when that is set.
+    // sd-bus takes the session bus from DBUS_SESSION_BUS_ADDRESS when that is set, else
+    // $XDG_RUNTIME_DIR/bus; with neither there is no address at all.
     const char* env = address.empty() ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : nullptr;
-    std::string where = !address.empty() ? address : env && *env ? env : "";
-    failed = (where.empty() ? std::string("no session bus to join") : "no bus to join at " + where) + " (" +
-             Utf8Error(r) + ")";
+    const char* runtime = address.empty() ? std::getenv("XDG_RUNTIME_DIR") : nullptr;
+    const std::string where = !address.empty() ? address
+                              : env && *env        ? env
+                              : runtime && *runtime ? "unix:path=" + std::string(runtime) + "/bus"
+                                                    : "";
+    failed = where.empty() ? "no session bus to join (no bus address: DBUS_SESSION_BUS_ADDRESS and the user's "
+                             "runtime folder are both unset)"
+                           : "no bus to join at " + where + " (" + Utf8Error(r) + ")";
     sd_bus_unref(b);
     NKDbgPrintfW(u"bus: not connected: %s; only this process's windows\n", utf::FromUtf8(failed).c_str());
   } else {

@@ -75,7 +75,8 @@ std::optional<McuArgs> ParseMcuArgs(const std::vector<std::string>& args, const 
 // not ask for clicks its boxes. So neither a set nor a query may go out then.
 std::optional<fs::RootLock> TakeRoot(const std::string& root, std::string* why) {
   fs::RootLockHolder holder;
-  auto lock = fs::RootLock::Acquire(root, "funsetup", fs::RootLockRequest{}, &holder, why);
+  // Under the tool's own name, as its writes take it: a dialog that starts meanwhile waits for it.
+  auto lock = fs::RootLock::Acquire(root, "funsetup", fs::RootLockRequest{"funsetup-ctl", 0, {}}, &holder, why);
   if (!lock && holder.program == "funsetup" && holder.pid > 0) {
     std::string shown = root;
     while (shown.size() > 1 && shown.back() == '/') shown.pop_back();

@@ -6,6 +6,7 @@
 #include "tools/funsetup-ctl/bus_commands.h"
 #include "tools/funsetup-ctl/machine_number_command.h"
 #include "tools/funsetup-ctl/setting_names.h"
+#include "tools/funsetup-ctl/shown_text.h"
 
 namespace ctl {
 namespace {
@@ -41,7 +42,9 @@ constexpr CommandInfo kCommands[] = {
     {"repair", "repair", "run the dialog's load now and say what it changed",
      "Runs the load rules the dialog runs at its start: copies a valid copy over a missing or\n"
      "stale one and sets a damaged copy aside as *.damaged. Prints each change, or \"nothing to\n"
-     "repair\". Exits 1 when the settings still do not load afterwards.\n",
+     "repair\". Exits 1 when the settings still do not load afterwards, and when a damaged\n"
+     "copy cannot be set aside (a folder at its *.damaged name, say): that copy is then kept\n"
+     "as it is, nothing is copied over it, and set, import and defaults refuse until it can.\n",
      RunRepair},
     {"defaults", "defaults [--yes]", "write what Apply writes on a fresh unit",
      "Replaces the whole record with the one the dialog's Apply writes on a unit with no\n"
@@ -58,7 +61,8 @@ constexpr CommandInfo kCommands[] = {
      "Checks every line first: an unknown name, a value out of range, a byte given twice or a\n"
      "line that is not name=value is refused (1) with FILE:LINE, and nothing is written. An\n"
      "export that gives every byte replaces the record, even one that would not load; a file\n"
-     "with only some lines changes those over settings that load.\n",
+     "with only some lines changes those over settings that load. FILE is a regular file of\n"
+     "at most 1 MiB; anything else (a device, a FIFO, a folder) is refused unread.\n",
      RunImport},
     {"diff", "diff OTHER", "compare with another device root or an export file",
      "Lists each setting that differs (an export file that gives only some bytes is compared on\n"
@@ -116,8 +120,9 @@ std::string ProgramHelp() {
     out += "  " + usage + std::string(usage.size() < 26 ? 26 - usage.size() : 1, ' ') + c.summary + "\n";
   }
   out += "\nOptions (before the command or among its operands):\n"
-         "  --root DIR     the device root (default: " + fs::DefaultDeviceRoot() + ")\n"
-         "  --json         print one JSON object instead of text\n"
+         "  --root DIR     the device root (default: " + ShownText(fs::DefaultDeviceRoot()) + ")\n"
+         "  --json         print one JSON object instead of text (UTF-8; a byte of a path or\n"
+         "                 argument that is not UTF-8 is the four characters \\xHH there)\n"
          "  --wait SECS    a write waits up to SECS for the dialog or another writer to let go\n"
          "  --lib-dir DIR  machine-number: the folder of AreaCode.dll (default: the tool's own)\n"
          "  --yes          do not ask (defaults)\n"
@@ -128,6 +133,8 @@ std::string ProgramHelp() {
          Names() +
          "\nWrites take the dialog's lock on the root: while funsetup runs there they are\n"
          "refused (\"funsetup is running on ROOT (pid N)\") unless --wait outlasts it.\n\n"
+         "Text that comes from outside (paths, arguments, the lines of an imported file) is\n"
+         "printed with each control character and each byte that is not UTF-8 as \\xHH.\n\n"
          "Exit status: 0 success, 1 a refused or failed operation, 2 bad usage;\n"
          "verify and diff have their own (see their --help).\n";
   return out;

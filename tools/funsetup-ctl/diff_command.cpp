@@ -36,9 +36,11 @@ std::optional<OtherSide> ReadOther(const std::string& other, const SettingsRecor
     const std::string ownRoot = fs::DeviceRoot();
     fs::SetDeviceRoot(std::filesystem::absolute(other, ec).lexically_normal().string());
     const StoreView view = ViewStore();
+    // The verdict's paths are the other root's only while it is the device root.
+    const std::string verdict = VerdictText(view);
     fs::SetDeviceRoot(ownRoot);
     if (!view.plan.loaded) {
-      *why = VerdictText(view);
+      *why = verdict;
       return std::nullopt;
     }
     side.record = view.record;

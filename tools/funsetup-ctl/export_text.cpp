@@ -1,16 +1,20 @@
 #include "tools/funsetup-ctl/export_text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "tools/funsetup-ctl/shown_text.h"
 
 namespace ctl {
 namespace {
 
 // Far above any export; a larger file is something else given by mistake.
-constexpr std::streamoff kMaxFileSize = 1 << 20;
+constexpr size_t kMaxFileSize = 1 << 20;
 constexpr char kHeaderStart[] = "# funsetup-ctl settings, format ";
 
 std::string Trim(const std::string& s) {
@@ -48,7 +52,7 @@ std::vector<std::pair<std::string, std::string>> ExportLines(const SettingsRecor
 
 std::string FormatExport(const SettingsRecord& record, const std::string& from) {
   std::string text = kHeaderStart + std::to_string(kExportFormat) + "\n";
-  text += "# from " + from + "; import with: funsetup-ctl import FILE\n";
+  text += "# from " + ShownText(from) + "; import with: funsetup-ctl import FILE\n";
   for (const auto& [name, value] : ExportLines(record)) text += name + "=" + value + "\n";
   return text;
 }
@@ -96,23 +100,36 @@ std::optional<ImportedBytes> ParseExport(const std::string& text, const std::str
 }
 
 std::optional<std::string> ReadExportFile(const std::string& path, std::string* why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *why = "cannot read " + path + ": " + std::strerror(errno);
+  auto fail = [&](const std::string& reason) {
+    *why = "cannot read " + path + ": " + reason;
     return std::nullopt;
+  };
+  // O_NONBLOCK: a FIFO nobody writes must not hang the open; it is refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int e = errno;
+    ::close(fd);
+    return fail(S_ISREG(st.st_mode) ? std::strerror(e) : "not a regular file");
   }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxFileSize) {
-    *why = "cannot read " + path + ": " + (size < 0 ? "not a regular file" : "too large for an export");
-    return std::nullopt;
+  // Read to one byte past the bound, however the file grows meanwhile.
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const size_t want = std::min(sizeof buf, kMaxFileSize + 1 - text.size());
+    const ssize_t n = ::read(fd, buf, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      return fail(std::strerror(e));
+    }
+    text.append(buf, static_cast<size_t>(n));
+    if (n == 0 || text.size() > kMaxFileSize) break;
   }
-  in.seekg(0);
-  std::string text{std::istreambuf_iterator<char>(in), {}};
-  if (in.bad()) {
-    *why = "cannot read " + path + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
+  ::close(fd);
+  if (text.size() > kMaxFileSize) return fail("too large for an export");
   return text;
 }
 

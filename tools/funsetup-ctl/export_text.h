@@ -30,7 +30,8 @@ struct ImportedBytes {
 // Every line is checked; the first fault comes back as "FILE:LINE: reason".
 std::optional<ImportedBytes> ParseExport(const std::string& text, const std::string& fileName, std::string* why);
 
-// The whole of a (small) file given on the command line.
+// The whole of a file given on the command line: a regular file of at most 1 MiB (an export is a
+// few KiB); anything else (a device, a FIFO, a folder) is refused unread.
 std::optional<std::string> ReadExportFile(const std::string& path, std::string* why);
 
 }  // namespace ctl

@@ -7,20 +7,33 @@
 #include <utility>
 #include <vector>
 
+#include "tools/funsetup-ctl/shown_text.h"
+
 namespace ctl {
 
+// A JSON string. Control characters (C0, DEL, C1) are \u escapes; a byte that is not UTF-8
+// (a path may hold any) becomes the four characters \xHH, as ShownText shows it.
 inline std::string JsonString(const std::string& s) {
   std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t n = Utf8SequenceAt(s, i);
+    if (n == 0) {
+      out += "\\" + HexByte(c);  // an escaped backslash, then xHH
+      ++i;
+    } else if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20) {
+      ++i;
+    } else if (c < 0x20 || c == 0x7F || IsC1Control(s, i, n)) {
+      const unsigned code = n == 2 ? static_cast<unsigned char>(s[i + 1]) : c;
       char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      std::snprintf(buf, sizeof buf, "\\u%04x", code);
       out += buf;
+      i += n;
     } else {
-      out += static_cast<char>(c);
+      out.append(s, i, n);
+      i += n;
     }
   }
   return out + "\"";

@@ -16,6 +16,7 @@
 #include "tools/funsetup-ctl/bus_commands.h"
 #include "tools/funsetup-ctl/command_help.h"
 #include "tools/funsetup-ctl/commands.h"
+#include "tools/funsetup-ctl/shown_text.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
   std::string why;
   const auto line = Parse(argc, argv, &why);
   if (!line) {
-    std::fprintf(stderr, "funsetup-ctl: %s (funsetup-ctl --help)\n", why.c_str());
+    std::fprintf(stderr, "funsetup-ctl: %s (funsetup-ctl --help)\n", ctl::ShownText(why).c_str());
     return 2;
   }
   if (line->version) {
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
   }
   const CommandInfo* command = ctl::FindCommand(line->command);
   if (!command) {
-    std::fprintf(stderr, "funsetup-ctl: unknown command %s (funsetup-ctl --help)\n", line->command.c_str());
+    std::fprintf(stderr, "funsetup-ctl: unknown command %s (funsetup-ctl --help)\n",
+                 ctl::ShownText(line->command).c_str());
     return 2;
   }
   const bool busCommand = command->run == nullptr;

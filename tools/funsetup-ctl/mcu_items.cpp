@@ -58,7 +58,7 @@ std::optional<std::vector<McuRequest>> ParseMcuGets(const std::vector<std::strin
     out.push_back({*item, MCU_QUERY});
   }
   if (out.empty()) {
-    *error = "mcu get: name at least one item (" + McuItemNames() + ")";
+    *error = "name at least one item (" + McuItemNames() + ")";
     return std::nullopt;
   }
   return out;
@@ -90,7 +90,7 @@ std::optional<std::vector<McuRequest>> ParseMcuSets(const std::vector<std::strin
     out.push_back({*item, *value});
   }
   if (out.empty()) {
-    *error = "mcu set: name at least one ITEM=VALUE";
+    *error = "name at least one ITEM=VALUE";
     return std::nullopt;
   }
   return out;

@@ -149,7 +149,8 @@ bool FollowBus(FollowMode mode, const std::function<bool(const BusMessage&)>& on
   }
   const std::string address = BusAddress();
   if (address.empty()) {
-    *why = "no session bus to join (neither DBUS_SESSION_BUS_ADDRESS nor XDG_RUNTIME_DIR is set)";
+    *why = "no session bus to join (no bus address: DBUS_SESSION_BUS_ADDRESS and the user's runtime folder are "
+           "both unset)";
     return false;
   }
   BusPtr bus;

@@ -1,5 +1,7 @@
 #include "tools/funsetup-ctl/store_view.h"
 
+#include <filesystem>
+
 #include "platform/base/utf.h"
 #include "platform/fs/device_path.h"
 
@@ -60,6 +62,45 @@ std::vector<std::string> DescribeActions(const LoadPlan& plan, const SettingsLoc
   std::vector<std::string> out;
   for (LoadAction a : {plan.first, plan.second}) {
     if (a != LoadAction::None) out.push_back(DescribeAction(a, where, past));
+  }
+  return out;
+}
+
+RepairOutcome JudgeRepair(const StoreView& before) {
+  fs::IFileOps& files = fs::DefaultFileOps();
+  const SettingsLocation& where = before.where;
+  auto holds = [&](const CString& path, const SettingsCopy& copy) {
+    const SettingsCopy now = ReadSettingsCopy(files, path);
+    return now.length == copy.length && now.bytes == copy.bytes;
+  };
+  RepairOutcome out;
+  for (LoadAction a : {before.plan.first, before.plan.second}) {
+    const bool primaryAside = a == LoadAction::SetPrimaryAside, backupAside = a == LoadAction::SetBackupAside;
+    bool took = true;
+    if (primaryAside) took = holds(where.damagedFile, before.primary.copy);
+    if (backupAside) took = holds(where.damagedBakFile, before.backup.copy);
+    if (a == LoadAction::CopyBackupOverPrimary) took = holds(where.file, before.backup.copy);
+    if (a == LoadAction::CopyPrimaryOverBackup) took = holds(where.bakFile, before.primary.copy);
+    if (a == LoadAction::None) continue;
+    if (took) {
+      out.done.push_back(DescribeAction(a, where, true));
+      continue;
+    }
+    if (primaryAside || backupAside) {
+      const std::string copy = FileName(primaryAside ? where.file : where.bakFile);
+      const CString& aside = primaryAside ? where.damagedFile : where.damagedBakFile;
+      std::error_code ec;
+      const auto status = std::filesystem::symlink_status(fs::HostPath(aside), ec);
+      const std::string what = std::filesystem::is_directory(status) ? " (a folder is there)"
+                               : std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)
+                                   ? " (something that is not a file is there)"
+                                   : "";
+      out.failed = "cannot set " + copy + " aside as " + FileName(aside) + what + "; " + copy + " is kept as it was";
+      out.setAsideFailed = true;
+    } else {
+      out.failed = "cannot " + DescribeAction(a, where, false);
+    }
+    break;  // the load goes no further either
   }
   return out;
 }

@@ -35,6 +35,16 @@ std::string DescribeAction(LoadAction action, const SettingsLocation& where, boo
 // Each action of the plan in words, first then second; none when the load changes nothing.
 std::vector<std::string> DescribeActions(const LoadPlan& plan, const SettingsLocation& where, bool past);
 
+// What a load that ran did of the plan `before` showed, judged by the files afterwards: the
+// steps that took, in words, and the first that did not ("cannot set Settings.ini aside as
+// Settings.ini.damaged (a folder is there); Settings.ini is kept as it was").
+struct RepairOutcome {
+  std::vector<std::string> done;
+  std::string failed;          // empty when every step took
+  bool setAsideFailed = false;  // a damaged copy is still at its name, kept
+};
+RepairOutcome JudgeRepair(const StoreView& before);
+
 // The verdict of verify; the values are its exit statuses.
 enum class Verdict : int { Good = 0, WouldRepair = 3, WouldNotLoad = 4, NoSettings = 5, UncheckedTwins = 6 };
 Verdict VerdictOf(const StoreView& view);

@@ -11,6 +11,7 @@
 #include "tools/funsetup-ctl/export_text.h"
 #include "tools/funsetup-ctl/fresh_apply.h"
 #include "tools/funsetup-ctl/json_text.h"
+#include "tools/funsetup-ctl/shown_text.h"
 #include "tools/funsetup-ctl/store_view.h"
 #include "tools/funsetup-ctl/store_writer.h"
 
@@ -46,6 +47,11 @@ int Write(const std::string& command, const Options& options, const std::vector<
     return Fail(command, VerdictText(session->before) + "; import a whole export or run defaults", 1);
   }
   CSettingsFile store;
+  // Saving would replace a damaged copy the load could not set aside.
+  if (session->before.plan.ChangesFiles()) {
+    const RepairOutcome repair = JudgeRepair(session->before);
+    if (repair.setAsideFailed) return Fail(command, repair.failed + "; nothing written", 1);
+  }
   if (!SaveWrites(store, writes, &why)) return Fail(command, why, 1);
   const StoreView after = ViewStore();
   if (options.json) {
@@ -64,7 +70,7 @@ bool Confirmed(const std::string& question, const Options& options, std::string*
     *why = "no terminal to ask on; give --yes to go ahead";
     return false;
   }
-  std::fprintf(stderr, "%s [y/N] ", question.c_str());
+  std::fprintf(stderr, "%s [y/N] ", ShownText(question).c_str());
   std::fflush(stderr);
   std::string answer;
   if (!std::getline(std::cin, answer) || (answer != "y" && answer != "yes")) {
@@ -129,11 +135,12 @@ int RunRepair(const Options& options, const Operands& operands) {
   auto session = Begin(options, false, &why);
   if (!session) return Fail("repair", why, 1);
   const StoreView& before = session->before;
-  std::vector<std::string> done;
+  RepairOutcome outcome;
   if (before.plan.ChangesFiles()) {
     CSettingsFile store;  // its load is the repair, exactly as the dialog's start does it
-    done = DescribeActions(before.plan, before.where, true);
+    outcome = JudgeRepair(before);
   }
+  const std::vector<std::string>& done = outcome.done;
   const StoreView after = ViewStore();
   const Verdict verdict = VerdictOf(after);
   // Loadable, nothing more the load would change, and no copy of the record lost on the way.
@@ -143,9 +150,10 @@ int RunRepair(const Options& options, const Operands& operands) {
     for (const std::string& d : done) quoted.push_back(JsonString(d));
     PrintLine(JsonObject({{"changed", JsonArray(quoted)}, {"verdict", JsonString(VerdictName(verdict))}}));
   } else {
-    if (done.empty()) PrintLine("nothing to repair");
+    if (done.empty() && outcome.failed.empty()) PrintLine("nothing to repair");
     for (const std::string& d : done) PrintLine(d);
   }
+  if (!outcome.failed.empty()) return Fail("repair", outcome.failed, 1);
   if (before.plan.ChangesFiles() && before.plan.loaded && !repaired) {
     return Fail("repair", "the repair did not take: " + VerdictText(after), 1);
   }

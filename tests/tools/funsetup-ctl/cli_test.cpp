@@ -23,6 +23,7 @@ TEST(CtlCli, HelpListsEveryCommandAndTheExitStatuses) {
   }
   EXPECT_NE(r.out.find("0 success, 1 a refused or failed operation, 2 bad usage"), std::string::npos);
   EXPECT_NE(r.out.find("tyre_pressure"), std::string::npos) << "the names are listed";
+  EXPECT_NE(r.out.find("not UTF-8 is the four characters \\xHH"), std::string::npos) << "how --json shows such bytes";
 }
 
 struct HelpCase {

@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "settings/option_index.h"
 #include "tests/tools/funsetup-ctl/ctl_fixture.h"
 
@@ -189,6 +191,38 @@ TEST_F(CtlRoot, DiffShowsTheBytesOfTvGroupsThatReadAlike) {
   const CtlResult d = Ctl({"diff", other.str()});
   EXPECT_EQ(d.status, 1);
   EXPECT_EQ(d.out, "tv_source: " + bytes(1) + " here, " + bytes(0) + " in " + other.str() + "\n");
+}
+
+// diff's trouble on the other side names the other side, not this root.
+TEST_F(CtlRoot, DiffNamesTheOtherRootWhenItHasNoSettings) {
+  WriteCopies(MakeRecord(0));
+  TempDir other("ctl-diff");
+  const std::string otherRoot = other.str() + "/unit";
+  std::filesystem::create_directories(otherRoot);
+  const CtlResult d = Ctl({"diff", otherRoot});
+  EXPECT_EQ(d.status, 2);
+  EXPECT_EQ(d.err, "funsetup-ctl: diff: no settings in " + test_support::SettingsFolder(otherRoot).string() +
+                       ": neither copy is there\n");
+}
+
+// An input that is no regular file (a device without end, a FIFO nobody writes) is refused at
+// once with one line, for import and diff alike, and nothing is written.
+TEST_F(CtlRoot, AnInputThatIsNoRegularFileIsRefusedAtOnce) {
+  WriteCopies(MakeRecord(0, {{OPT_USB, 1}}));
+  const std::string fifo = m_root.str() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto before = Snapshot();
+  for (const std::string& input : std::vector<std::string>{"/dev/zero", "/dev/urandom", fifo, m_root.str()}) {
+    for (const char* command : {"import", "diff"}) {
+      SCOPED_TRACE(std::string(command) + " " + input);
+      const CtlResult r = Ctl({command, input});
+      if (input == m_root.str() && std::string(command) == "diff") continue;  // a folder is another root to diff
+      EXPECT_EQ(r.status, std::string(command) == "import" ? 1 : 2) << r.err;
+      EXPECT_EQ(r.err, std::string("funsetup-ctl: ") + command + ": cannot read " + input + ": not a regular file\n");
+      EXPECT_LT(r.ms, 10000);
+    }
+  }
+  EXPECT_EQ(Snapshot(), before);
 }
 
 }  // namespace

@@ -145,8 +145,8 @@ TEST_F(McuCommand, BadUsageSendsNothing) {
       {{"set", "fm_sens"}, "expected ITEM=VALUE"},
       {{"set", "volume=1"}, "unknown MCU item \"volume\""},
       {{"get", "volume"}, "unknown MCU item \"volume\""},
-      {{"get"}, "at least one item"},
-      {{"set"}, "at least one"},
+      {{"get"}, "funsetup-ctl: mcu get: name at least one item ("},
+      {{"set"}, "funsetup-ctl: mcu set: name at least one ITEM=VALUE\n"},
       {{"reset", "tuner"}, "unknown mcu command reset"},
       {{"get", "--bus-timeout-ms", "0", "tuner"}, "--bus-timeout-ms"},
       {{"get", "tuner", "--root"}, "--root needs a folder"},
@@ -253,6 +253,56 @@ TEST_F(McuCommand, RefusedWhileTheDialogRunsOnTheRoot) {
   ASSERT_EQ(dialog->Wait(5000), 0);
   const BusRun after = Ctl({"mcu", "set", "fm_sens=12"});
   EXPECT_EQ(after.status, 0) << after.err;
+}
+
+// The tool holds the dialog's lock as a writer does, under its own name: a dialog started while
+// it waits for the MCU waits for it, then starts, instead of taking it for another dialog.
+TEST_F(McuCommand, ADialogStartedMeanwhileWaitsForIt) {
+  StartMcu({"--reply=none"});
+  BusRun get;
+  std::thread tool([&] { get = Ctl({"mcu", "get", "tuner", "--bus-timeout-ms", "1500"}); });
+  const bool asked = WaitFor([&] { return LogHas("recv 0x9780 0 255 "); });
+  const std::string lock = ReadText(Root() + "/.funsetup.lock");
+  std::unique_ptr<bustest::Child> dialog;
+  if (asked) {
+    dialog = bustest::Child::Start({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", FUNSETUP_BIN, "--root", Root(),
+                                    "--headless"},
+                                   m_daemon->Address());
+  }
+  tool.join();
+  ASSERT_TRUE(asked) << ReadText(Log());
+  EXPECT_EQ(get.status, 1) << get.err;
+  EXPECT_NE(lock.find(" funsetup-ctl\n"), std::string::npos) << lock;
+  // The dialog's lines until it has started; with the tool taken for a dialog it ends at once.
+  std::string seen;
+  for (std::string line; (line = dialog->ReadLine(8000)) != "";) {
+    seen += line + "\n";
+    if (line.rfind("m_hMcuWnd", 0) == 0) break;
+  }
+  EXPECT_EQ(seen.find("already running"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("m_hMcuWnd"), std::string::npos) << seen;
+  EXPECT_TRUE(dialog->Running());
+  dialog->Signal(SIGTERM);
+  EXPECT_EQ(dialog->Wait(5000), 0);
+}
+
+// With no bus address at all (neither variable set) every bus command says so in the same words.
+TEST_F(McuCommand, NoBusAddressAtAllIsSaidOneWay) {
+  const std::string why =
+      "no session bus to join (no bus address: DBUS_SESSION_BUS_ADDRESS and the user's runtime folder are both unset)\n";
+  auto noAddress = [] {
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("XDG_RUNTIME_DIR");
+  };
+  const CtlResult get = RunCapturing({FUNSETUP_CTL_BIN, "--root", Root(), "mcu", "get", "tuner"}, noAddress);
+  EXPECT_EQ(get.status, 1);
+  EXPECT_EQ(get.err, "funsetup-ctl: mcu get: " + why);
+  const CtlResult monitor = RunCapturing({FUNSETUP_CTL_BIN, "monitor"}, noAddress);
+  EXPECT_EQ(monitor.status, 1);
+  EXPECT_EQ(monitor.err, "funsetup-ctl: monitor: " + why);
+  const CtlResult standIn = RunCapturing({MCU_TRANSFER_BIN, "--root", Root()}, noAddress);
+  EXPECT_EQ(standIn.status, 1);
+  EXPECT_NE(standIn.err.find("mcu-transfer: " + why), std::string::npos) << standIn.err;
 }
 
 }  // namespace

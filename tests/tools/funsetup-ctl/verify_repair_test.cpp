@@ -116,4 +116,38 @@ TEST_F(CtlRoot, RepairKeepsWhatTheDialogsLoadKeeps) {
       << shown.out;
 }
 
+// A copy that cannot be set aside (a folder holds the .damaged name) is not replaced either:
+// repair says which step failed and exits 1, and a write refuses instead of saving over it.
+TEST_F(CtlRoot, ACopyThatCannotBeSetAsideIsKept) {
+  struct Case {
+    const char* name;
+    const Bytes* primary;
+    const Bytes* backup;
+    const char* damaged;  // the name a folder blocks
+    const char* kept;     // the copy that must keep its bytes
+  };
+  const Case cases[] = {
+      {"PrimaryDamaged", &kBad, &kGood, "Settings.ini.damaged", "Settings.ini"},
+      {"BothGoodButDiffer", &kGood, &kOther, "Settings.ini.bak.damaged", "Settings.ini.bak"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Folder());
+    WriteEach(c.primary, c.backup);
+    std::filesystem::create_directories(Folder() / c.damaged / "inside");
+    const Bytes keptBytes = *test_support::ReadHostFile(Folder() / c.kept);
+    const std::string why = std::string("cannot set ") + c.kept + " aside as " + c.damaged + " (a folder is there); " +
+                            c.kept + " is kept as it was";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"repair"}, {"set", "usb=on"}}) {
+      SCOPED_TRACE(args[0]);
+      const CtlResult r = Ctl(args);
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_EQ(r.out.find(" aside as "), std::string::npos) << "nothing was set aside: " << r.out;
+      EXPECT_EQ(r.err, "funsetup-ctl: " + args[0] + ": " + why + (args[0] == "set" ? "; nothing written\n" : "\n"));
+      EXPECT_EQ(test_support::ReadHostFile(Folder() / c.kept), keptBytes);
+    }
+    EXPECT_EQ(Ctl({"verify"}).status, 3) << "the repair is still to do";
+  }
+}
+
 }  // namespace
