@@ -1,0 +1,90 @@
+// What another process can make this one spend: a window list of any length, a list that changes
+// as fast as it likes, refused messages by the thousand. Each costs a bounded amount here.
+#include <fstream>
+#include <sstream>
+
+#include "platform/bus/peer_table.h"
+#include "platform/bus/wire.h"
+#include "tests/support/bus_fixture.h"
+
+namespace bustest {
+namespace {
+
+// This process's resident memory in KiB, from /proc.
+long ResidentKiB() {
+  std::ifstream f("/proc/self/status");
+  for (std::string l; std::getline(f, l);)
+    if (l.rfind("VmRSS:", 0) == 0) return std::atol(l.c_str() + 6);
+  return 0;
+}
+
+class Bounds : public BusFixture {
+ protected:
+  // The refusals from sender that the debug output counted instead of logging.
+  unsigned long Unlogged(const std::string& sender) const {
+    unsigned long n = 0;
+    const std::string tail = " more refusals from " + sender + " were not logged";
+    std::istringstream in(m_debug);
+    for (std::string l; std::getline(in, l);)
+      if (l.rfind("bus: ", 0) == 0 && l.size() > tail.size() && l.compare(l.size() - tail.size(), tail.size(), tail) == 0)
+        n += std::stoul(l.substr(5));
+    return n;
+  }
+};
+
+// 200,000 windows in one answer: the lookup reads the first kMaxListedWindows and the rest cost
+// nothing here.
+TEST_F(Bounds, AHugeWindowListIsReadOnlyUpToItsBound) {
+  std::string peer;
+  Start({FLOOD_PEER, "--list", "Crowded", "200000"}, &peer);
+  ASSERT_FALSE(peer.empty());
+  auto start = std::chrono::steady_clock::now();
+  HWND h = FindWindowW(nullptr, u"Crowded");
+  const int lookupMs = ElapsedMs(start);
+  ASSERT_NE(h, 0u);
+  std::printf("lookup of a 200,000-window list: %d ms\n", lookupMs);
+  EXPECT_LT(lookupMs, 2500) << "reading the whole list";
+  EXPECT_EQ(bus::WindowsOf(GetWindowProcess(h)).size(), bus::kMaxListedWindows);
+}
+
+// A peer whose every listing names other windows, announced every 10 ms: each re-list costs what
+// its bounded list costs, and the table of its windows stays bounded.
+TEST_F(Bounds, AListThatKeepsChangingDoesNotGrowThisProcess) {
+  OwnWindow(u"Watcher");
+  std::string peer;
+  Start({FLOOD_PEER, "--list", "Rotating", "20000", "--rotate", "--every", "10"}, &peer);
+  ASSERT_FALSE(peer.empty());
+  HWND h = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (h = FindWindowW(nullptr, u"Rotating")) != 0; }, 5000));
+  // The first re-lists fill the table to its bound; growth is measured after them.
+  ASSERT_TRUE(PumpUntil([&] { return Of(WM_REMOTEWINDOWSCHANGED).size() >= 5; }, 20000));
+  const long before = ResidentKiB();
+  ASSERT_TRUE(PumpUntil([&] { return Of(WM_REMOTEWINDOWSCHANGED).size() >= 40; }, 40000))
+      << "re-lists handled: " << Of(WM_REMOTEWINDOWSCHANGED).size();
+  const long grownKiB = ResidentKiB() - before;
+  std::printf("35 re-lists of 20,000 new windows each: %ld KiB more resident\n", grownKiB);
+  EXPECT_LT(grownKiB, 16 * 1024);
+  EXPECT_FALSE(IsWindow(h)) << "the window it first listed is gone from every later list";
+}
+
+// 20,000 refused posts, then one more after a second: a few lines a second, and the count of the
+// rest said with the sender's next line, so that nothing goes unaccounted.
+TEST_F(Bounds, RefusalsFromOneSenderAreRationedAndCounted) {
+  OwnWindow(u"FunSetup");
+  constexpr unsigned kPosts = 20000;
+  Child* c = Start({FLOOD_PEER, "--refused", bus::UniqueName(), Arg(kPosts)});
+  std::string sender = c->ReadLine(5000);
+  ASSERT_EQ(sender.rfind("ready ", 0), 0u) << sender;
+  sender = sender.substr(6);
+  const std::string line = "bus: dropped post 0x111 to 65535 from " + sender + ": not accepted from outside";
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpUntil([&] { return Count("were not logged") >= 1 && Count(line) + Unlogged(sender) == kPosts + 1; },
+                        30000))
+      << Count(line) << " lines, " << Unlogged(sender) << " counted";
+  const int seconds = ElapsedMs(start) / 1000 + 1;
+  EXPECT_LE(Count(line), static_cast<size_t>(10 * (seconds + 1))) << seconds << " s";
+  EXPECT_EQ(c->Wait(5000), 0);
+}
+
+}  // namespace
+}  // namespace bustest
