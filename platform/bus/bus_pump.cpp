@@ -110,7 +110,7 @@ void BusWindows::TryRejoin() {
     ArmRejoin();
     return;
   }
-  NKDbgPrintfW(u"bus: joined again as %s (%s) attempt %d\n", utf::FromUtf8(m_unique).c_str(),
+  NKDbgPrintfW(u"bus: joined again as %s (%s), attempt %d\n", utf::FromUtf8(m_unique).c_str(),
                utf::FromUtf8(m_wellKnown).c_str(), m_backoff.Tries());
   ClaimNames();
   // Our windows look again, as when a process they follow came back.

@@ -1,5 +1,7 @@
 #include "platform/bus/connection.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -9,15 +11,12 @@ std::string ResolveAddress(const std::string& address) {
   if (!address.empty()) return address;
   if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) return a;
   if (const char* d = std::getenv("XDG_RUNTIME_DIR"); d && *d) return std::string("unix:path=") + d + "/bus";
-  return "";
+  // Where sd-bus itself looks for the user's bus without XDG_RUNTIME_DIR.
+  return "unix:path=/run/user/" + std::to_string(getuid()) + "/bus";
 }
 
 Connection OpenConnection(const std::string& address, OpenAs how, std::string* why) {
   const std::string where = ResolveAddress(address);
-  if (where.empty()) {
-    *why = "no session bus to join (neither DBUS_SESSION_BUS_ADDRESS nor XDG_RUNTIME_DIR is set)";
-    return nullptr;
-  }
   sd_bus* b = nullptr;
   int r = sd_bus_new(&b);
   Connection bus(b);

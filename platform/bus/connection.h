@@ -14,7 +14,7 @@ struct BusClose {
 };
 using Connection = std::unique_ptr<sd_bus, BusClose>;
 
-// address, else DBUS_SESSION_BUS_ADDRESS, else the user's bus in XDG_RUNTIME_DIR; "" when none is set.
+// address, else DBUS_SESSION_BUS_ADDRESS, else the user's bus in XDG_RUNTIME_DIR (or /run/user/UID).
 std::string ResolveAddress(const std::string& address);
 
 enum class OpenAs { kClient, kMonitor };

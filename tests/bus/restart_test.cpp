@@ -52,6 +52,17 @@ size_t McuSets(const std::string& log) {
   return n;
 }
 
+// CPU seconds a process has used, from /proc.
+double CpuSeconds(pid_t pid) {
+  std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream in(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && in >> field; ++i)
+    if (i >= 14) ticks += std::stol(field);
+  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 class BusRestart : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,6 +126,11 @@ TEST_F(BusRestart, BothJoinAgainAndTheNextApplyReachesTheMcu) {
   for (const std::string& err : {m_dir + "/dialog.err", m_dir + "/mcu.err"})
     EXPECT_TRUE(WaitFor([&] { return ReadText(err).find("bus: connection lost (") != std::string::npos; }, 10s))
         << ReadText(err);
+
+  // Waiting for the bus costs no CPU: a timer between attempts, no descriptor left ready.
+  const double cpuBefore = CpuSeconds(m_pid) + CpuSeconds(m_mcu->Pid());
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_LT(CpuSeconds(m_pid) + CpuSeconds(m_mcu->Pid()) - cpuBefore, 0.3);
 
   // No bus: Apply saves and does not wait for the MCU.
   PressApply();
