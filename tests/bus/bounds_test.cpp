@@ -32,18 +32,14 @@ class Bounds : public BusFixture {
   }
 };
 
-// 200,000 windows in one answer: the lookup reads the first kMaxListedWindows and the rest cost
-// nothing here.
+// 200,000 windows in one answer: the lookup reads the first kMaxListedWindows and hands out
+// handles for those only (bench/bus/bus_list_bench times it).
 TEST_F(Bounds, AHugeWindowListIsReadOnlyUpToItsBound) {
   std::string peer;
   Start({FLOOD_PEER, "--list", "Crowded", "200000"}, &peer);
   ASSERT_FALSE(peer.empty());
-  auto start = std::chrono::steady_clock::now();
   HWND h = FindWindowW(nullptr, u"Crowded");
-  const int lookupMs = ElapsedMs(start);
   ASSERT_NE(h, 0u);
-  std::printf("lookup of a 200,000-window list: %d ms\n", lookupMs);
-  EXPECT_LT(lookupMs, 2500) << "reading the whole list";
   EXPECT_EQ(bus::WindowsOf(GetWindowProcess(h)).size(), bus::kMaxListedWindows);
 }
 
@@ -61,9 +57,7 @@ TEST_F(Bounds, AListThatKeepsChangingDoesNotGrowThisProcess) {
   const long before = ResidentKiB();
   ASSERT_TRUE(PumpUntil([&] { return Of(WM_REMOTEWINDOWSCHANGED).size() >= 40; }, 40000))
       << "re-lists handled: " << Of(WM_REMOTEWINDOWSCHANGED).size();
-  const long grownKiB = ResidentKiB() - before;
-  std::printf("35 re-lists of 20,000 new windows each: %ld KiB more resident\n", grownKiB);
-  EXPECT_LT(grownKiB, 16 * 1024);
+  EXPECT_LT(ResidentKiB() - before, 16 * 1024) << "KiB more resident after 35 re-lists of 20,000 new windows";
   EXPECT_FALSE(IsWindow(h)) << "the window it first listed is gone from every later list";
 }
 
