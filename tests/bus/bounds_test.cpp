@@ -1,6 +1,5 @@
 // What another process can make this one spend: a window list of any length, a list that changes
 // as fast as it likes, refused messages by the thousand. Each costs a bounded amount here.
-#include <fstream>
 #include <sstream>
 
 #include "platform/bus/peer_table.h"
@@ -9,14 +8,6 @@
 
 namespace bustest {
 namespace {
-
-// This process's resident memory in KiB, from /proc.
-long ResidentKiB() {
-  std::ifstream f("/proc/self/status");
-  for (std::string l; std::getline(f, l);)
-    if (l.rfind("VmRSS:", 0) == 0) return std::atol(l.c_str() + 6);
-  return 0;
-}
 
 class Bounds : public BusFixture {
  protected:
@@ -44,7 +35,8 @@ TEST_F(Bounds, AHugeWindowListIsReadOnlyUpToItsBound) {
 }
 
 // A peer whose every listing names other windows, announced every 10 ms: each re-list costs what
-// its bounded list costs, and the table of its windows stays bounded.
+// its bounded list costs, and the table of its windows stays bounded. The table is counted through
+// GetWindowProcess, which knows every handle still in it (a gone window's too).
 TEST_F(Bounds, AListThatKeepsChangingDoesNotGrowThisProcess) {
   OwnWindow(u"Watcher");
   std::string peer;
@@ -52,12 +44,15 @@ TEST_F(Bounds, AListThatKeepsChangingDoesNotGrowThisProcess) {
   ASSERT_FALSE(peer.empty());
   HWND h = 0;
   ASSERT_TRUE(PumpUntil([&] { return (h = FindWindowW(nullptr, u"Rotating")) != 0; }, 5000));
-  // The first re-lists fill the table to its bound; growth is measured after them.
-  ASSERT_TRUE(PumpUntil([&] { return Of(WM_REMOTEWINDOWSCHANGED).size() >= 5; }, 20000));
-  const long before = ResidentKiB();
-  ASSERT_TRUE(PumpUntil([&] { return Of(WM_REMOTEWINDOWSCHANGED).size() >= 40; }, 40000))
+  const DWORD process = GetWindowProcess(h);
+  ASSERT_NE(process, 0u);
+  constexpr size_t kRelists = 40;
+  ASSERT_TRUE(PumpUntil([&] { return Of(WM_REMOTEWINDOWSCHANGED).size() >= kRelists; }, 40000))
       << "re-lists handled: " << Of(WM_REMOTEWINDOWSCHANGED).size();
-  EXPECT_LT(ResidentKiB() - before, 16 * 1024) << "KiB more resident after 35 re-lists of 20,000 new windows";
+  size_t held = 0;
+  for (HWND r = bus::PeerTable::kFirstRemoteHandle; r < bus::PeerTable::kFirstRemoteHandle + 20000 * (kRelists + 5); ++r)
+    held += GetWindowProcess(r) == process;
+  EXPECT_LE(held, bus::PeerTable::kMaxWindowsPerPeer + bus::kMaxListedWindows);
   EXPECT_FALSE(IsWindow(h)) << "the window it first listed is gone from every later list";
 }
 
