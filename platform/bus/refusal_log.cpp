@@ -30,8 +30,19 @@ bool RefusalLog::Admit(const std::string& sender, Clock::time_point now, unsigne
   return true;
 }
 
-void SayRefused(const std::string& sender, const std::u16string& line) {
+namespace {
+
+RefusalLog& TheLog() {
   static RefusalLog log;
+  return log;
+}
+
+}  // namespace
+
+void ForgetRefusals() { TheLog() = RefusalLog(); }
+
+void SayRefused(const std::string& sender, const std::u16string& line) {
+  RefusalLog& log = TheLog();
   unsigned unlogged = 0;
   if (!log.Admit(sender, RefusalLog::Clock::now(), &unlogged)) return;
   if (unlogged)

@@ -31,5 +31,7 @@ class RefusalLog {
 // Prints line for a refusal from sender, within the process's RefusalLog, preceded by the count of
 // that sender's refusals that were not printed.
 void SayRefused(const std::string& sender, const std::u16string& line);
+// Every sender's ration starts afresh (the fuzz target, which checks each refusal's line).
+void ForgetRefusals();
 
 }  // namespace bus
