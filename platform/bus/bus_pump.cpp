@@ -13,6 +13,7 @@
 #include "platform/base/utf.h"
 #include "platform/bus/bus_windows.h"
 #include "platform/bus/names.h"
+#include "platform/bus/refusal_log.h"
 #include "platform/bus/wire.h"
 #include "platform/dbg/dbg.h"
 
@@ -64,22 +65,47 @@ void BusWindows::Broken(int error) {
   ArmRejoin();
 }
 
+namespace {
+
+void ArmTimer(int fd, int ms) {
+  itimerspec when{};
+  when.it_value.tv_sec = ms / 1000;
+  when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  timerfd_settime(fd, 0, &when, nullptr);
+}
+
+void DrainTimer(int fd) {
+  uint64_t n;
+  while (read(fd, &n, sizeof n) > 0) {
+  }
+}
+
+}  // namespace
+
+void BusWindows::SayUnloggedLater() {
+  if (m_unloggedFd < 0) {
+    m_unloggedFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_unloggedFd < 0) return;  // the count then comes with the sender's next line
+    AddWaitSource(m_unloggedFd, [this] {
+      DrainTimer(m_unloggedFd);
+      m_unloggedArmed = false;
+      if (SayUnlogged()) SayUnloggedLater();
+    });
+  }
+  m_unloggedArmed = true;
+  ArmTimer(m_unloggedFd, 1000);
+}
+
 void BusWindows::ArmRejoin() {
   if (m_rejoinFd < 0) {
     m_rejoinFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (m_rejoinFd < 0) return;  // no timer: the process stays without a bus, as without a daemon at start
     AddWaitSource(m_rejoinFd, [this] {
-      uint64_t n;
-      while (read(m_rejoinFd, &n, sizeof n) > 0) {
-      }
+      DrainTimer(m_rejoinFd);
       if (m_broken) TryRejoin();
     });
   }
-  const int ms = m_backoff.NextMs();
-  itimerspec when{};
-  when.it_value.tv_sec = ms / 1000;
-  when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-  timerfd_settime(m_rejoinFd, 0, &when, nullptr);
+  ArmTimer(m_rejoinFd, m_backoff.NextMs());
 }
 
 void BusWindows::TryRejoin() {
@@ -151,6 +177,7 @@ void BusWindows::AnnounceWindowsLater() {
 
 void BusWindows::OnReadable() {
   Drain();
+  if (!m_unloggedArmed && AnyUnlogged()) SayUnloggedLater();
   RunDeferred();
   if (m_announce && !m_broken) {
     m_announce = false;
@@ -192,9 +219,7 @@ void BusWindows::Pump(int timeoutMs) {
     // Without the loop's wait sources (a caller that pumps by hand), the next attempt is due here.
     pollfd p{m_rejoinFd, POLLIN, 0};
     if (m_rejoinFd >= 0 && poll(&p, 1, std::max(timeoutMs, 0)) > 0) {
-      uint64_t n;
-      while (read(m_rejoinFd, &n, sizeof n) > 0) {
-      }
+      DrainTimer(m_rejoinFd);
       TryRejoin();
     }
     return;

@@ -160,10 +160,11 @@ BusWindows::~BusWindows() {
     RemoveWaitSource(m_kickFd);
     close(m_kickFd);
   }
-  if (m_rejoinFd >= 0) {
-    RemoveWaitSource(m_rejoinFd);
-    close(m_rejoinFd);
-  }
+  for (int fd : {m_rejoinFd, m_unloggedFd})
+    if (fd >= 0) {
+      RemoveWaitSource(fd);
+      close(fd);
+    }
   m_pending.clear();
   sd_bus_slot_unref(m_broadcastMatch);
   sd_bus_slot_unref(m_objectSlot);

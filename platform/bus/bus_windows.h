@@ -111,6 +111,8 @@ class BusWindows final : public IRemoteWindows {
   // After a loss: one attempt to join again, else the next attempt armed after the back-off.
   void TryRejoin();
   void ArmRejoin();
+  // Refusals were counted instead of logged: their count is said once their second is over.
+  void SayUnloggedLater();
 
   // bus_incoming.cpp
   // Reads the call's arguments: <0 on a malformed call or a refusal (then *error says which), 1 when
@@ -154,6 +156,8 @@ class BusWindows final : public IRemoteWindows {
   std::string m_address;  // as given to Open: "" is the session bus
   std::vector<std::string> m_reserved;  // names asked for with ClaimName, claimed again on rejoining
   int m_rejoinFd = -1;  // timerfd of the next attempt while broken
+  int m_unloggedFd = -1;  // timerfd for the counts of refusals not logged
+  bool m_unloggedArmed = false;
   Backoff m_backoff;
   sd_bus_slot* m_objectSlot = nullptr;
   sd_bus_slot* m_broadcastMatch = nullptr;

@@ -41,6 +41,16 @@ RefusalLog& TheLog() {
 
 void ForgetRefusals() { TheLog() = RefusalLog(); }
 
+bool AnyUnlogged() { return TheLog().AnyUnlogged(); }
+
+bool SayUnlogged() {
+  RefusalLog& log = TheLog();
+  log.TakeUnlogged(RefusalLog::Clock::now(), [](const std::string& sender, unsigned n) {
+    NKDbgPrintfW(u"bus: %u more refusals from %s were not logged\n", n, utf::FromUtf8(sender).c_str());
+  });
+  return log.AnyUnlogged();
+}
+
 void SayRefused(const std::string& sender, const std::u16string& line) {
   RefusalLog& log = TheLog();
   unsigned unlogged = 0;

@@ -56,8 +56,8 @@ TEST_F(Bounds, AListThatKeepsChangingDoesNotGrowThisProcess) {
   EXPECT_FALSE(IsWindow(h)) << "the window it first listed is gone from every later list";
 }
 
-// 20,000 refused posts, then one more after a second: a few lines a second, and the count of the
-// rest said with the sender's next line, so that nothing goes unaccounted.
+// 20,000 refused posts at once: a few lines a second, and the count of the rest said once the
+// sender's second is over, though it sends nothing more, so that nothing goes unaccounted.
 TEST_F(Bounds, RefusalsFromOneSenderAreRationedAndCounted) {
   OwnWindow(u"FunSetup");
   constexpr unsigned kPosts = 20000;
@@ -67,7 +67,7 @@ TEST_F(Bounds, RefusalsFromOneSenderAreRationedAndCounted) {
   sender = sender.substr(6);
   const std::string line = "bus: dropped post 0x111 to 65535 from " + sender + ": not accepted from outside";
   auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(PumpUntil([&] { return Count("were not logged") >= 1 && Count(line) + Unlogged(sender) == kPosts + 1; },
+  ASSERT_TRUE(PumpUntil([&] { return Count("were not logged") >= 1 && Count(line) + Unlogged(sender) == kPosts; },
                         30000))
       << Count(line) << " lines, " << Unlogged(sender) << " counted";
   const int seconds = ElapsedMs(start) / 1000 + 1;

@@ -5,7 +5,7 @@
 //       claims TITLE's name and answers ListWindows with N windows, the first titled TITLE (with
 //       --rotate every answer lists N new handles); with --every, emits WindowsChanged that often.
 //   flood_peer --refused DEST N
-//       posts N messages that DEST refuses (WM_COMMAND), then one more 1.1 s later, then exits.
+//       posts N messages that DEST refuses (WM_COMMAND) and exits.
 // Prints "ready <unique name>" once it is on the bus.
 #include <systemd/sd-bus.h>
 
@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "platform/base/utf.h"
 #include "platform/bus/connection.h"
@@ -86,9 +85,6 @@ int PostRefused(sd_bus* b, const std::string& dest, unsigned count) {
   };
   for (unsigned i = 0; i < count; ++i)
     if (!post()) return 1;
-  sd_bus_flush(b);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  if (!post()) return 1;
   sd_bus_flush(b);
   std::printf("done\n");
   std::fflush(stdout);
