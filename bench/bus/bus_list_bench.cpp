@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,11 @@ bool Measure(unsigned windows, int runs, Cost* cost) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
+    std::printf("usage: bus_list_bench [--runs N]\n"
+                "a lookup and a re-list against a peer listing 16 to 200,000 windows, in CPU time, as ratios\n");
+    return 0;
+  }
   int runs = 15;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
