@@ -4,7 +4,8 @@
 // Checks ReadIncomingCall (what a SendMessage or PostMessage from another process passes):
 // let in exactly when the arguments start with "uuui", there is a sender, the message is on the
 // installed list and the window is ours and top-level or HWND_BROADCAST, with the values as sent;
-// a refusal is an error with its D-Bus name and one debug line. ReadNames and ReadWindowList
+// a refusal is an error with its D-Bus name and one debug line (the ration of lines per sender
+// starts afresh for each input). ReadNames and ReadWindowList
 // take only their shapes, and WellKnownNameFor turns any unique sender into a valid bus name.
 #include <sys/socket.h>
 #include <systemd/sd-bus.h>
@@ -24,6 +25,7 @@
 #include "platform/bus/bus.h"
 #include "platform/bus/bus_incoming.h"
 #include "platform/bus/names.h"
+#include "platform/bus/refusal_log.h"
 #include "platform/bus/wire.h"
 #include "platform/dbg/dbg.h"
 #include "platform/win/win.h"
@@ -191,6 +193,7 @@ void CheckIncomingCall(sd_bus_message* m, const std::vector<Arg>& args, const st
   dbg::SetSink([&](const std::u16string& line) { lines.push_back(line); });
   bus::IncomingCall call;
   sd_bus_error error{};
+  bus::ForgetRefusals();  // each input's refusal gets its line, whatever the inputs before it
   const int r = bus::ReadIncomingCall(m, u"send", &call, &error);
   dbg::SetSink({});
 

@@ -21,7 +21,8 @@ inline constexpr int kDefaultSendTimeoutMs = 3000;
 
 // Joins the bus named by DBUS_SESSION_BUS_ADDRESS, else the user's session bus, and
 // installs itself with SetRemoteWindows. A taken name does not stop it: it takes another. When it
-// cannot join: one debug line, false, and *why (if given) says what failed.
+// cannot join: one debug line, false, and *why (if given) says what failed. A connection lost
+// later is joined again at the same address by the message loop, with the names claimed again.
 bool Connect(std::string* why = nullptr);
 bool ConnectTo(const std::string& address, std::string* why = nullptr);
 // The messages other processes may deliver to this process's windows, replacing the list before;
@@ -32,6 +33,7 @@ void AcceptFromOutside(std::span<const UINT> messages);
 
 // Not from inside a window procedure that a message of another process is running.
 void Disconnect();
+// Connect succeeded and Disconnect has not been called (while the bus is away too).
 bool IsConnected();
 
 // How long a send to another process (and each part of a broadcast or a lookup)

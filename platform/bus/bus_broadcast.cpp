@@ -9,6 +9,7 @@
 #include "platform/bus/bus.h"
 #include "platform/bus/bus_windows.h"
 #include "platform/bus/names.h"
+#include "platform/bus/refusal_log.h"
 #include "platform/bus/title_names.h"
 #include "platform/dbg/dbg.h"
 
@@ -27,8 +28,8 @@ int BusWindows::OnBroadcast(sd_bus_message* m, void* userdata, sd_bus_error*) {
   // Our own broadcast has reached our windows already, inside the window system.
   if (!sender || self->m_unique == sender || sd_bus_message_read(m, "uui", &msg, &wParam, &lParam) < 0) return 0;
   if (!IsAcceptedFromOutside(msg)) {
-    NKDbgPrintfW(u"bus: dropped broadcast 0x%X from %s: not accepted from outside\n", msg,
-                 utf::FromUtf8(sender).c_str());
+    SayRefused(sender, dbg::Format(u"bus: dropped broadcast 0x%X from %s: not accepted from outside\n", msg,
+                                   utf::FromUtf8(sender).c_str()));
     return 0;
   }
   DWORD id = self->m_peers.IdOf(sender);

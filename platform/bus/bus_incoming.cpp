@@ -6,6 +6,7 @@
 #include "platform/bus/accepted.h"
 #include "platform/bus/bus_incoming.h"
 #include "platform/bus/bus_windows.h"
+#include "platform/bus/refusal_log.h"
 #include "platform/dbg/dbg.h"
 
 namespace bus {
@@ -27,15 +28,16 @@ int ReadIncomingCall(sd_bus_message* m, const char16_t* how, IncomingCall* in, s
   const char* sender = sd_bus_message_get_sender(m);  // set by the daemon, not by the caller
   std::string from = sender ? sender : "";
   if (from.empty()) return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "a message without a sender");
-  // Refusals are errors, so a caller can tell them from a window's result of 0.
+  // Refusals are errors, so a caller can tell them from a window's result of 0. Their lines are
+  // rationed per sender (refusal_log.h).
   if (!IsAcceptedFromOutside(msg)) {
-    NKDbgPrintfW(u"bus: dropped %s 0x%X to %d from %s: not accepted from outside\n", how, msg, hwnd,
-                 utf::FromUtf8(from).c_str());
+    SayRefused(from, dbg::Format(u"bus: dropped %s 0x%X to %d from %s: not accepted from outside\n", how, msg, hwnd,
+                                 utf::FromUtf8(from).c_str()));
     return sd_bus_error_setf(error, SD_BUS_ERROR_ACCESS_DENIED, "message 0x%X is not accepted from outside", msg);
   }
   if (hwnd != HWND_BROADCAST && !IsLocalTopLevel(hwnd)) {
-    NKDbgPrintfW(u"bus: dropped %s 0x%X to %d from %s: no such top-level window\n", how, msg, hwnd,
-                 utf::FromUtf8(from).c_str());
+    SayRefused(from, dbg::Format(u"bus: dropped %s 0x%X to %d from %s: no such top-level window\n", how, msg, hwnd,
+                                 utf::FromUtf8(from).c_str()));
     return sd_bus_error_setf(error, SD_BUS_ERROR_UNKNOWN_OBJECT, "no top-level window %u", hwnd);
   }
   *in = IncomingCall{std::move(from), hwnd, msg, wParam, lParam};
@@ -54,8 +56,8 @@ int BusWindows::OnSendMessage(sd_bus_message* m, void* userdata, sd_bus_error* e
   Incoming in{};
   // A refusal is answered at once by sd-bus with the error, so the sender does not wait.
   if (int r = self->ReadIncoming(m, u"send", &in, error); r < 0) return r;
-  in.call = sd_bus_message_ref(m);
-  self->m_pending.push_back(in);
+  in.call.reset(sd_bus_message_ref(m));
+  self->m_pending.push_back(std::move(in));
   return 1;
 }
 
@@ -70,16 +72,16 @@ int BusWindows::OnPostMessage(sd_bus_message* m, void* userdata, sd_bus_error* e
 }
 
 int BusWindows::OnListWindows(sd_bus_message* m, void*, sd_bus_error*) {
-  sd_bus_message* reply = nullptr;
-  int r = sd_bus_message_new_method_return(m, &reply);
-  if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "(us)");
+  sd_bus_message* made = nullptr;
+  int r = sd_bus_message_new_method_return(m, &made);
+  Message reply(made);
+  if (r >= 0) r = sd_bus_message_open_container(made, 'a', "(us)");
   for (HWND h : GetTopLevelWindows()) {
     if (r < 0) break;
-    r = sd_bus_message_append(reply, "(us)", h, utf::ToUtf8(GetWindowTextW(h)).c_str());
+    r = sd_bus_message_append(made, "(us)", h, utf::ToUtf8(GetWindowTextW(h)).c_str());
   }
-  if (r >= 0) r = sd_bus_message_close_container(reply);
-  if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
-  sd_bus_message_unref(reply);
+  if (r >= 0) r = sd_bus_message_close_container(made);
+  if (r >= 0) r = sd_bus_send(nullptr, made, nullptr);
   return r < 0 ? r : 1;
 }
 

@@ -159,7 +159,7 @@ void BusWindows::TakeWindowList(DWORD peer, sd_bus_message* reply,
       }))
     return;
   m_peers.Heard(peer);
-  m_peers.Listed(peer, remotes);
+  m_peers.Listed(peer, std::move(remotes));
 }
 
 bool BusWindows::Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeoutMs, LRESULT* result) {

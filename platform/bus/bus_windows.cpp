@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,45 +37,28 @@ std::string Utf8Error(int negErrno) { return utf::ToUtf8(ErrorText(negErrno)); }
 }  // namespace
 
 std::unique_ptr<BusWindows> BusWindows::Open(const std::string& address, std::string* why) {
-  sd_bus* b = nullptr;
-  int r;
-  if (address.empty()) {
-    r = sd_bus_open_user(&b);
-  } else {
-    r = sd_bus_new(&b);
-    if (r >= 0) r = sd_bus_set_address(b, address.c_str());
-    if (r >= 0) r = sd_bus_set_bus_client(b, 1);
-    if (r >= 0) r = sd_bus_start(b);
-  }
   std::string failed;
+  Connection b = OpenConnection(address, OpenAs::kClient, &failed);
   std::unique_ptr<BusWindows> self;
-  if (r < 0) {
-    // sd-bus takes the session bus from DBUS_SESSION_BUS_ADDRESS when that is set, else
-    // $XDG_RUNTIME_DIR/bus; with neither there is no address at all.
-    const char* env = address.empty() ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : nullptr;
-    const char* runtime = address.empty() ? std::getenv("XDG_RUNTIME_DIR") : nullptr;
-    const std::string where = !address.empty() ? address
-                              : env && *env        ? env
-                              : runtime && *runtime ? "unix:path=" + std::string(runtime) + "/bus"
-                                                    : "";
-    failed = where.empty() ? "no session bus to join (no bus address: DBUS_SESSION_BUS_ADDRESS and the user's "
-                             "runtime folder are both unset)"
-                           : "no bus to join at " + where + " (" + Utf8Error(r) + ")";
-    sd_bus_unref(b);
+  if (!b) {
     NKDbgPrintfW(u"bus: not connected: %s; only this process's windows\n", utf::FromUtf8(failed).c_str());
   } else {
-    self.reset(new BusWindows(b));
+    self.reset(new BusWindows(std::move(b), address));
     failed = self->Start();
     if (!failed.empty()) {
       self.reset();
       NKDbgPrintfW(u"bus: cannot join: %s; only this process's windows\n", utf::FromUtf8(failed).c_str());
+    } else {
+      NKDbgPrintfW(u"bus: %s as %s\n", utf::FromUtf8(self->m_unique).c_str(),
+                   utf::FromUtf8(self->m_wellKnown).c_str());
+      self->ClaimNames();
     }
   }
   if (why) *why = failed;
   return self;
 }
 
-BusWindows::BusWindows(sd_bus* b) : m_bus(b) {}
+BusWindows::BusWindows(Connection b, std::string address) : m_bus(b.release()), m_address(std::move(address)) {}
 
 std::string BusWindows::Start() {
   // Arguments keep their names in the introspection data, for programs in other languages.
@@ -106,19 +90,25 @@ std::string BusWindows::Start() {
   int r = sd_bus_get_fd(m_bus);
   if (r < 0) return "no socket to wait on (" + Utf8Error(r) + ")";
   m_busFd = r;
-  m_kickFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   AddWaitSource(m_busFd, [this] { OnReadable(); });
-  if (m_kickFd >= 0)
-    AddWaitSource(m_kickFd, [this] {
-      uint64_t n;
-      while (read(m_kickFd, &n, sizeof n) > 0) {
-      }
-      OnReadable();
-    });
-  NKDbgPrintfW(u"bus: %s as %s\n", utf::FromUtf8(m_unique).c_str(), utf::FromUtf8(m_wellKnown).c_str());
+  if (m_kickFd < 0) {
+    m_kickFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_kickFd >= 0)
+      AddWaitSource(m_kickFd, [this] {
+        uint64_t n;
+        while (read(m_kickFd, &n, sizeof n) > 0) {
+        }
+        OnReadable();
+      });
+  }
+  return "";
+}
+
+void BusWindows::ClaimNames() {
+  // The reserved names before the titles, so that no lookup finds a trusted title unclaimed.
+  for (const std::string& name : m_reserved) ClaimName(name);
   // Windows made before joining: claim their titles and let the others look again.
   if (!GetTopLevelWindows().empty()) LocalWindowsChanged();
-  return "";
 }
 
 std::string BusWindows::JoinNamespace() {
@@ -140,6 +130,7 @@ std::string BusWindows::JoinNamespace() {
 }
 
 bool BusWindows::ClaimName(const std::string& name) {
+  if (std::find(m_reserved.begin(), m_reserved.end(), name) == m_reserved.end()) m_reserved.push_back(name);
   std::string failed;
   int r = m_broken ? -ENOTCONN : sd_bus_request_name(m_bus, name.c_str(), 0);
   if (r >= 0 || r == -EALREADY) return true;
@@ -157,16 +148,10 @@ bool BusWindows::ClaimName(const std::string& name) {
 
 std::string BusWindows::NameOwner(const std::string& name, Clock::time_point deadline) {
   if (m_broken) return "";
-  sd_bus_message* m = nullptr;
-  if (sd_bus_message_new_method_call(m_bus, &m, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                     "org.freedesktop.DBus", "GetNameOwner") < 0)
-    return "";
-  Message call(m);
-  if (sd_bus_message_append(m, "s", name.c_str()) < 0) return "";
   PendingCall c;
-  if (!c.Start(m_bus, call) || !Await(c, deadline, false) || !c.Ok()) return "";
-  const char* owner = nullptr;
-  return sd_bus_message_read(c.Reply(), "s", &owner) > 0 && owner ? owner : "";
+  if (!c.Start(m_bus, NewDaemonCall(m_bus, "GetNameOwner", name)) || !Await(c, deadline, false)) return "";
+  std::vector<std::string> owner = ReadNames(c.Reply());
+  return owner.empty() ? "" : owner.front();
 }
 
 BusWindows::~BusWindows() {
@@ -175,7 +160,12 @@ BusWindows::~BusWindows() {
     RemoveWaitSource(m_kickFd);
     close(m_kickFd);
   }
-  for (Incoming& p : m_pending) sd_bus_message_unref(p.call);
+  for (int fd : {m_rejoinFd, m_unloggedFd})
+    if (fd >= 0) {
+      RemoveWaitSource(fd);
+      close(fd);
+    }
+  m_pending.clear();
   sd_bus_slot_unref(m_broadcastMatch);
   sd_bus_slot_unref(m_objectSlot);
   if (m_bus) sd_bus_flush_close_unref(m_bus);

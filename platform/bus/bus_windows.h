@@ -5,7 +5,11 @@
 // message is kept with its call and run (and answered) afterwards, outside sd-bus,
 // by the loop's wait source or by a send that is waiting for its own answer.
 //
-// Its rooms: bus_windows.cpp the connection and our object on it, bus_pump.cpp the waiting,
+// A lost connection (the daemon ended) is joined again at the same address after a back-off, as a
+// new member: every other process's windows are gone, our names are claimed again.
+//
+// Its rooms: bus_windows.cpp the connection and our object on it, bus_pump.cpp the waiting and the
+// rejoining,
 // bus_incoming.cpp what other processes call on us, bus_outgoing.cpp our calls to them.
 #pragma once
 
@@ -21,6 +25,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include "platform/bus/connection.h"
 #include "platform/bus/peer_table.h"
 #include "platform/bus/pending_call.h"
 #include "platform/bus/title_names.h"
@@ -54,8 +59,10 @@ class BusWindows final : public IRemoteWindows {
   void RefuseCurrentSend(const std::string& reason) {
     if (m_refusal) *m_refusal = reason;
   }
-  // A well-known name outside the namespace, not queued for; false with a debug line.
+  // A well-known name outside the namespace, not queued for; false with a debug line. Claimed
+  // again whenever the bus is joined again.
   bool ClaimName(const std::string& name);
+  bool IsJoined() const { return !m_broken; }
   // The unique name holding name, "" when nobody does (or no answer by the deadline).
   std::string NameOwner(const std::string& name, Clock::time_point deadline);
 
@@ -64,7 +71,7 @@ class BusWindows final : public IRemoteWindows {
 
   // A SendMessage or PostMessage call from another process.
   struct Incoming {
-    sd_bus_message* call;  // kept (referenced) only for sends still to be answered
+    Message call;  // kept only for sends still to be answered
     DWORD source;
     HWND hwnd;
     UINT msg;
@@ -72,9 +79,11 @@ class BusWindows final : public IRemoteWindows {
     LPARAM lParam;
   };
 
-  explicit BusWindows(sd_bus* b);
-  // "" when joined, else what failed.
+  BusWindows(Connection b, std::string address);
+  // "" when joined, else what failed. Offers our object on m_bus and takes a name of the namespace.
   std::string Start();
+  // Claims the reserved names and the titles of this process's windows on a fresh connection.
+  void ClaimNames();
   // Takes the preferred element of the namespace or, when another process holds it, a random one.
   std::string JoinNamespace();
   // timeoutMs, or the bus's bound when timeoutMs is 0 or longer than it.
@@ -99,6 +108,11 @@ class BusWindows final : public IRemoteWindows {
   bool WaitFor(const std::function<bool()>& done, Clock::time_point deadline, bool runSends);
   bool Await(const PendingCall& call, Clock::time_point deadline, bool runSends);
   void Broken(int error);
+  // After a loss: one attempt to join again, else the next attempt armed after the back-off.
+  void TryRejoin();
+  void ArmRejoin();
+  // Refusals were counted instead of logged: their count is said once their second is over.
+  void SayUnloggedLater();
 
   // bus_incoming.cpp
   // Reads the call's arguments: <0 on a malformed call or a refusal (then *error says which), 1 when
@@ -139,6 +153,12 @@ class BusWindows final : public IRemoteWindows {
   bool QueuePost(const std::string& dest, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
   sd_bus* m_bus = nullptr;
+  std::string m_address;  // as given to Open: "" is the session bus
+  std::vector<std::string> m_reserved;  // names asked for with ClaimName, claimed again on rejoining
+  int m_rejoinFd = -1;  // timerfd of the next attempt while broken
+  int m_unloggedFd = -1;  // timerfd for the counts of refusals not logged
+  bool m_unloggedArmed = false;
+  Backoff m_backoff;
   sd_bus_slot* m_objectSlot = nullptr;
   sd_bus_slot* m_broadcastMatch = nullptr;
   bool m_announce = false;

@@ -23,6 +23,12 @@ void PeerTable::MarkGone(const std::string& uniqueName) {
   if (it != m_ids.end()) m_peers[it->second - 1].gone = true;
 }
 
+void PeerTable::ForgetEveryone() {
+  for (Peer& p : m_peers) p.gone = true;
+  m_ids.clear();
+  WindowsChangedSomewhere();
+}
+
 bool PeerTable::IsGone(DWORD id) const {
   return id == 0 || id > m_peers.size() || m_peers[id - 1].gone;
 }
@@ -38,7 +44,8 @@ void PeerTable::Heard(DWORD id) {
 bool PeerTable::IsSilent(DWORD id) const { return id != 0 && id <= m_peers.size() && m_peers[id - 1].silent; }
 
 bool PeerTable::HasWindows(DWORD peer) const {
-  return std::any_of(m_windows.begin(), m_windows.end(), [peer](const auto& w) { return w.second.peer == peer; });
+  auto it = m_handles.lower_bound({peer, 0});
+  return it != m_handles.end() && it->first.first == peer;
 }
 
 HWND PeerTable::LocalHandle(DWORD peer, HWND remote) {
@@ -54,9 +61,22 @@ HWND PeerTable::LocalHandle(DWORD peer, HWND remote) {
   return h;
 }
 
-void PeerTable::Listed(DWORD peer, const std::vector<HWND>& remotes) {
-  for (auto& [local, w] : m_windows)
-    if (w.peer == peer) w.gone = std::find(remotes.begin(), remotes.end(), w.remote) == remotes.end();
+void PeerTable::Listed(DWORD peer, std::vector<HWND> remotes) {
+  std::sort(remotes.begin(), remotes.end());
+  // The peer's windows are one run of m_handles, ordered by (peer, remote).
+  size_t held = 0;
+  for (auto it = m_handles.lower_bound({peer, 0}); it != m_handles.end() && it->first.first == peer; ++it, ++held)
+    m_windows[it->second].gone = !std::binary_search(remotes.begin(), remotes.end(), it->first.second);
+  if (held <= kMaxWindowsPerPeer) return;
+  for (auto it = m_handles.lower_bound({peer, 0}); it != m_handles.end() && it->first.first == peer;) {
+    auto w = m_windows.find(it->second);
+    if (w->second.gone) {
+      m_windows.erase(w);
+      it = m_handles.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 bool PeerTable::IsLive(HWND local) const {

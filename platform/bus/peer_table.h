@@ -29,6 +29,9 @@ class PeerTable {
   // "" for an id never assigned.
   std::string NameOf(DWORD id) const;
   void MarkGone(const std::string& uniqueName);
+  // The bus was joined again: every process met before is gone, and a unique name seen from now on
+  // (the new daemon hands out the old ones again) is a new process with a new id.
+  void ForgetEveryone();
   bool IsGone(DWORD id) const;
   // A process that let a call of ours reach its bound. Lookups and broadcasts stop waiting for it
   // until it shows life (an answer, a call or a signal from it), so it costs one bound, once.
@@ -55,8 +58,12 @@ class PeerTable {
   // The same remote window always gets the same local handle. Handles come from listings, so the
   // window counts as there.
   HWND LocalHandle(DWORD peer, HWND remote);
-  // A full listing of peer's windows: every window of it that the listing leaves out is gone.
-  void Listed(DWORD peer, const std::vector<HWND>& remotes);
+  // A full listing of peer's windows: every window of it that the listing leaves out is gone. Linear
+  // in the listing and the peer's own windows. Once a peer has more than kMaxWindowsPerPeer windows
+  // here, its gone ones are forgotten (a handle of one then stays dead), so a peer that keeps listing
+  // new windows cannot grow the table.
+  static constexpr size_t kMaxWindowsPerPeer = 2048;
+  void Listed(DWORD peer, std::vector<HWND> remotes);
   // nullptr for a handle that is not one of ours.
   const RemoteWindow* Lookup(HWND local) const;
   // One of ours whose process is on the bus and whose window was in its last listing.

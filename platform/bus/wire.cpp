@@ -73,8 +73,8 @@ bool ReadWindowList(sd_bus_message* reply, const std::function<bool(HWND, const 
   if (sd_bus_message_enter_container(reply, 'a', "(us)") < 0) return false;
   uint32_t h;
   const char* title;
-  while (sd_bus_message_read(reply, "(us)", &h, &title) > 0)
-    if (!visit(h, title)) break;
+  for (size_t n = 0; n < kMaxListedWindows && sd_bus_message_read(reply, "(us)", &h, &title) > 0; ++n)
+    if (std::strlen(title) <= kMaxTitleBytes && !visit(h, title)) break;
   return true;
 }
 

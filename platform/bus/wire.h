@@ -37,8 +37,14 @@ Message NewBroadcastSignal(sd_bus* bus, UINT msg, WPARAM wParam, LPARAM lParam);
 std::vector<std::string> ReadNames(sd_bus_message* reply);
 // A ListWindows call to dest's windows object.
 Message NewListWindows(sd_bus* bus, const std::string& dest);
-// Calls visit(handle, title) for each window of a ListWindows reply until visit returns false;
-// false when the reply is an error or does not have the list's shape.
+// What is read of one ListWindows reply: a process of the unit has a handful of top-level windows,
+// and a peer that lists more must not cost us time or memory in proportion. Entries past the first
+// kMaxListedWindows are not read; an entry whose title is longer than kMaxTitleBytes counts toward
+// that but is skipped (no title of ours is that long, so it can match no lookup).
+inline constexpr size_t kMaxListedWindows = 1024;
+inline constexpr size_t kMaxTitleBytes = 256;
+// Calls visit(handle, title) for each window of a ListWindows reply, within the bounds above, until
+// visit returns false; false when the reply is an error or does not have the list's shape.
 bool ReadWindowList(sd_bus_message* reply, const std::function<bool(HWND, const char*)>& visit);
 
 }  // namespace bus

@@ -49,6 +49,49 @@ TEST(PeerTable, AListingDecidesWhichWindowsOfThatPeerAreLive) {
   EXPECT_FALSE(t.IsLive(0x10000)) << "not one of ours";
 }
 
+// A new daemon hands out the old unique names again: after a rejoin the same name is another
+// process, and nothing of the old one is live.
+TEST(PeerTable, AfterARejoinEveryNameIsANewProcess) {
+  PeerTable t;
+  DWORD old = t.IdOf(":1.4");
+  HWND h = t.LocalHandle(old, 0x10000);
+  t.ForgetEveryone();
+  EXPECT_TRUE(t.IsGone(old));
+  EXPECT_FALSE(t.IsLive(h));
+  DWORD fresh = t.IdOf(":1.4");
+  EXPECT_NE(fresh, old);
+  EXPECT_FALSE(t.IsGone(fresh));
+  EXPECT_NE(t.LocalHandle(fresh, 0x10000), h);
+  EXPECT_EQ(t.NameOf(old), ":1.4") << "the old id still names what it was";
+}
+
+// A peer that keeps listing new windows: the table keeps what the latest listing holds and a
+// bounded number of gone ones, and a listing of many windows is handled in linear time.
+TEST(PeerTable, ListingsThatRotateDoNotGrowTheTable) {
+  PeerTable t;
+  DWORD a = t.IdOf(":1.4"), b = t.IdOf(":1.9");
+  HWND kept = t.LocalHandle(b, 7);
+  HWND firstOfA = t.LocalHandle(a, 1);
+  HWND next = 0;
+  for (HWND round = 0; round < 50; ++round) {
+    std::vector<HWND> listed;
+    for (HWND i = 0; i < 1000; ++i) {
+      listed.push_back(round * 1000 + i + 1);
+      next = t.LocalHandle(a, listed.back());
+    }
+    t.Listed(a, listed);
+  }
+  EXPECT_TRUE(t.IsLive(next));
+  EXPECT_FALSE(t.IsLive(firstOfA));
+  EXPECT_TRUE(t.IsLive(kept)) << "another peer's windows are not touched";
+  // A handle of a window that stayed listed stays the same; a forgotten one never comes back to life.
+  EXPECT_EQ(t.LocalHandle(a, 50000), next);
+  EXPECT_FALSE(t.IsLive(firstOfA));
+  size_t held = 0;
+  for (HWND h = PeerTable::kFirstRemoteHandle; h <= next; ++h) held += t.Lookup(h) != nullptr;
+  EXPECT_LE(held, PeerTable::kMaxWindowsPerPeer + 1000 + 1);
+}
+
 // Silence is per process and ends with any sign of life; nothing that was never met is silent.
 TEST(PeerTable, SilenceBelongsToOneProcessUntilItIsHeard) {
   PeerTable t;

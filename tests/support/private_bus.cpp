@@ -40,8 +40,21 @@ std::string ReadLineFrom(int fd, std::string* buffer, int timeoutMs) {
 
 }  // namespace
 
+std::unique_ptr<PrivateBus> PrivateBus::StartAt(const std::string& socketPath, std::string* error) {
+  unlink(socketPath.c_str());  // left by a daemon that was killed
+  auto bus = Start(error, "", "unix:path=" + socketPath);
+  if (bus) bus->m_address = "unix:path=" + socketPath;
+  return bus;
+}
+
 std::unique_ptr<PrivateBus> PrivateBus::Start(std::string* error, const std::string& configFile) {
+  return Start(error, configFile, "");
+}
+
+std::unique_ptr<PrivateBus> PrivateBus::Start(std::string* error, const std::string& configFile,
+                                              const std::string& listen) {
   const std::string config = configFile.empty() ? "--session" : "--config-file=" + configFile;
+  const std::string address = "--address=" + listen;
   int pipefd[2];
   if (pipe2(pipefd, O_CLOEXEC) != 0) {
     *error = "pipe failed";
@@ -52,7 +65,11 @@ std::unique_ptr<PrivateBus> PrivateBus::Start(std::string* error, const std::str
     dup2(pipefd[1], 3);  // dup2 clears close-on-exec on the copy
     int null = open("/dev/null", O_WRONLY);  // its warnings (fd limits as non-root, ...) are noise here
     if (null >= 0) dup2(null, 2);
-    execlp("dbus-daemon", "dbus-daemon", config.c_str(), "--nofork", "--nopidfile", "--print-address=3", nullptr);
+    if (listen.empty())
+      execlp("dbus-daemon", "dbus-daemon", config.c_str(), "--nofork", "--nopidfile", "--print-address=3", nullptr);
+    else
+      execlp("dbus-daemon", "dbus-daemon", config.c_str(), address.c_str(), "--nofork", "--nopidfile",
+             "--print-address=3", nullptr);
     _exit(127);
   }
   close(pipefd[1]);

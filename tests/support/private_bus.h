@@ -13,11 +13,16 @@ namespace bustest {
 class PrivateBus {
  public:
   static std::unique_ptr<PrivateBus> Start(std::string* error, const std::string& configFile = "");
+  // A session daemon listening at socketPath; Address() is "unix:path=socketPath" without the
+  // daemon's guid, so that a daemon started again there is the same bus to its clients.
+  static std::unique_ptr<PrivateBus> StartAt(const std::string& socketPath, std::string* error);
   ~PrivateBus();
   const std::string& Address() const { return m_address; }
   void Kill();
 
  private:
+  static std::unique_ptr<PrivateBus> Start(std::string* error, const std::string& configFile,
+                                           const std::string& listen);
   pid_t m_pid = -1;
   std::string m_address;
 };

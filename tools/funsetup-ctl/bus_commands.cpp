@@ -194,8 +194,9 @@ std::string MonitorHelp() {
          "--eavesdrop takes only that way. dbus-daemon grants either to its own user and root only.\n"
          "  --json   one JSON object a line: message, number, wparam, lparam, item, query, from, to,\n"
          "           hwnd, via\n"
-         "Exit status: 0 stopped by SIGINT or SIGTERM, or the reader of its output went away; 1 no bus,\n"
-         "or the bus failed; 2 bad usage.\n";
+         "A bus that goes away is waited for and followed again when it is back (one line each on stderr).\n"
+         "Exit status: 0 stopped by SIGINT or SIGTERM, or the reader of its output went away; 1 no bus at\n"
+         "the start, or it may not follow the bus; 2 bad usage.\n";
 }
 
 }  // namespace ctl

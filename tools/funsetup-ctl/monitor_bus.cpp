@@ -6,43 +6,18 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <memory>
 
+#include "platform/bus/connection.h"
 #include "platform/bus/names.h"
 
 namespace ctl {
 namespace {
 
-struct BusUnref {
-  void operator()(sd_bus* b) const { sd_bus_flush_close_unref(b); }
-};
-using BusPtr = std::unique_ptr<sd_bus, BusUnref>;
+using bus::Connection;
 
 std::string Reason(int r) { return std::strerror(-r); }
-
-// The bus our programs join: DBUS_SESSION_BUS_ADDRESS, else the user's session bus.
-std::string BusAddress() {
-  if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) return a;
-  if (const char* d = std::getenv("XDG_RUNTIME_DIR"); d && *d) return std::string("unix:path=") + d + "/bus";
-  return "";
-}
-
-BusPtr Open(const std::string& address, bool monitor, std::string* why) {
-  sd_bus* b = nullptr;
-  int r = sd_bus_new(&b);
-  BusPtr bus(b);
-  if (r >= 0) r = sd_bus_set_address(b, address.c_str());
-  if (r >= 0) r = sd_bus_set_bus_client(b, 1);
-  if (r >= 0 && monitor) r = sd_bus_set_monitor(b, 1);
-  if (r >= 0) r = sd_bus_start(b);
-  if (r < 0) {
-    *why = "no bus to join at " + address + " (" + Reason(r) + ")";
-    return nullptr;
-  }
-  return bus;
-}
 
 std::string Rule(const char* type, bool eavesdrop) {
   return std::string(eavesdrop ? "eavesdrop=true," : "") + "type='" + type + "',interface='" + bus::kInterface + "'";
@@ -139,44 +114,40 @@ class StopSignals {
   int m_fd = -1;
 };
 
-}  // namespace
-
-bool FollowBus(FollowMode mode, const std::function<bool(const BusMessage&)>& onMessage, std::string* why) {
-  StopSignals stop;
-  if (stop.Fd() < 0) {
-    *why = std::string("cannot watch SIGINT and SIGTERM (") + std::strerror(errno) + ")";
-    return false;
-  }
-  const std::string address = BusAddress();
-  if (address.empty()) {
-    *why = "no session bus to join (no bus address: DBUS_SESSION_BUS_ADDRESS and the user's runtime folder are "
-           "both unset)";
-    return false;
-  }
-  BusPtr bus;
+// A connection that follows the bus in the way mode asks; nullptr with *why when there is none.
+Connection Join(FollowMode mode, std::string* why) {
+  Connection bus;
   if (mode != FollowMode::Eavesdrop) {
-    bus = Open(address, true, why);
-    if (!bus) return false;
+    bus = bus::OpenConnection("", bus::OpenAs::kMonitor, why);
+    if (!bus) return nullptr;
     const int r = BecomeMonitor(bus.get(), why);
     if (r == -EACCES && mode == FollowMode::Auto) bus.reset();
-    else if (r < 0) return false;
+    else if (r < 0) return nullptr;
   }
   if (!bus) {
     const std::string monitorWhy = *why;
-    bus = Open(address, false, why);
-    if (!bus) return false;
+    bus = bus::OpenConnection("", bus::OpenAs::kClient, why);
+    if (!bus) return nullptr;
     if (!AddEavesdrop(bus.get(), why)) {
       // dbus-daemon (1.10 and later) grants both to its own user and root only, whatever its policy says.
       if (mode == FollowMode::Auto) *why = monitorWhy + "; " + *why + " (only the daemon's user and root may follow it)";
-      return false;
+      return nullptr;
     }
   }
+  return bus;
+}
+
+enum class Followed { kStopped, kEnded, kLost, kFailed };
+
+// Prints what passes until a stop, the end onMessage asks for, the loss of the bus or a failure.
+Followed Follow(sd_bus* bus, StopSignals& stop, const std::function<bool(const BusMessage&)>& onMessage,
+                std::string* why) {
   for (;;) {
     sd_bus_message* m = nullptr;
-    const int r = sd_bus_process(bus.get(), &m);
+    const int r = sd_bus_process(bus, &m);
     if (r < 0) {
       *why = "the bus connection failed (" + Reason(r) + ")";
-      return false;
+      return Followed::kLost;
     }
     if (m) {
       const bool gone = sd_bus_message_is_signal(m, "org.freedesktop.DBus.Local", "Disconnected") > 0;
@@ -185,18 +156,56 @@ bool FollowBus(FollowMode mode, const std::function<bool(const BusMessage&)>& on
       sd_bus_message_unref(m);
       if (gone) {
         *why = "the bus went away";
-        return false;
+        return Followed::kLost;
       }
-      if (!keepGoing) return false;
+      if (!keepGoing) return Followed::kEnded;
     }
     if (r > 0) continue;
-    pollfd fds[2] = {{sd_bus_get_fd(bus.get()), static_cast<short>(sd_bus_get_events(bus.get())), 0},
-                     {stop.Fd(), POLLIN, 0}};
+    pollfd fds[2] = {{sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0}, {stop.Fd(), POLLIN, 0}};
     if (poll(fds, 2, -1) < 0 && errno != EINTR) {
       *why = std::string("poll failed (") + std::strerror(errno) + ")";
-      return false;
+      return Followed::kFailed;
     }
-    if ((fds[1].revents & POLLIN) && stop.Take()) return true;
+    if ((fds[1].revents & POLLIN) && stop.Take()) return Followed::kStopped;
+  }
+}
+
+// True once a stop came within ms.
+bool StopWithin(StopSignals& stop, int ms) {
+  pollfd p{stop.Fd(), POLLIN, 0};
+  return poll(&p, 1, ms) > 0 && stop.Take();
+}
+
+}  // namespace
+
+bool FollowBus(FollowMode mode, const std::function<bool(const BusMessage&)>& onMessage, std::string* why) {
+  StopSignals stop;
+  if (stop.Fd() < 0) {
+    *why = std::string("cannot watch SIGINT and SIGTERM (") + std::strerror(errno) + ")";
+    return false;
+  }
+  // No bus at the start is the caller's mistake and said at once; a bus lost later is waited for.
+  Connection bus = Join(mode, why);
+  if (!bus) return false;
+  for (;;) {
+    switch (Follow(bus.get(), stop, onMessage, why)) {
+      case Followed::kStopped:
+        return true;
+      case Followed::kEnded:
+      case Followed::kFailed:
+        return false;
+      case Followed::kLost:
+        break;
+    }
+    bus.reset();
+    std::fprintf(stderr, "funsetup-ctl: monitor: %s; following it again when it is back\n", why->c_str());
+    bus::Backoff backoff;
+    std::string joinWhy;
+    while (!bus) {
+      if (StopWithin(stop, backoff.NextMs())) return true;
+      bus = Join(mode, &joinWhy);
+    }
+    std::fprintf(stderr, "funsetup-ctl: monitor: following the bus again\n");
   }
 }
 

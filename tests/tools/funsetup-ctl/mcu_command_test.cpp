@@ -1,6 +1,7 @@
 // funsetup-ctl mcu with the real MCU transfer stand-in on a private bus: what a set stores, what a
 // get reports, what is refused before anything travels, and the bound on every wait.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -288,18 +289,18 @@ TEST_F(McuCommand, ADialogStartedMeanwhileWaitsForIt) {
 
 // With no bus address at all (neither variable set) every bus command says so in the same words.
 TEST_F(McuCommand, NoBusAddressAtAllIsSaidOneWay) {
-  const std::string why =
-      "no session bus to join (no bus address: DBUS_SESSION_BUS_ADDRESS and the user's runtime folder are both unset)\n";
+  // With neither variable set, every program looks where sd-bus itself would and names that place.
+  const std::string why = "no bus to join at unix:path=/run/user/" + std::to_string(getuid()) + "/bus (";
   auto noAddress = [] {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     unsetenv("XDG_RUNTIME_DIR");
   };
   const CtlResult get = RunCapturing({FUNSETUP_CTL_BIN, "--root", Root(), "mcu", "get", "tuner"}, noAddress);
   EXPECT_EQ(get.status, 1);
-  EXPECT_EQ(get.err, "funsetup-ctl: mcu get: " + why);
+  EXPECT_EQ(get.err.rfind("funsetup-ctl: mcu get: " + why, 0), 0u) << get.err;
   const CtlResult monitor = RunCapturing({FUNSETUP_CTL_BIN, "monitor"}, noAddress);
   EXPECT_EQ(monitor.status, 1);
-  EXPECT_EQ(monitor.err, "funsetup-ctl: monitor: " + why);
+  EXPECT_EQ(monitor.err.rfind("funsetup-ctl: monitor: " + why, 0), 0u) << monitor.err;
   const CtlResult standIn = RunCapturing({MCU_TRANSFER_BIN, "--root", Root()}, noAddress);
   EXPECT_EQ(standIn.status, 1);
   EXPECT_NE(standIn.err.find("mcu-transfer: " + why), std::string::npos) << standIn.err;

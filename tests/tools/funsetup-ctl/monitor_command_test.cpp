@@ -260,6 +260,42 @@ TEST_F(MonitorCommand, AnotherUserOnTheUnitsBusIsToldItMayNotFollow) {
   EXPECT_TRUE(WaitFollowing(*own));
 }
 
+// The first line of the monitor's that starts with prefix, within timeoutMs; what it decoded meanwhile is skipped.
+std::string NextLineStartingWith(bustest::Child& monitor, const std::string& prefix, int timeoutMs) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < end)
+    if (std::string l = monitor.ReadLine(200); l.rfind(prefix, 0) == 0) return l;
+  return "";
+}
+
+// The daemon ends and a new one starts at the same address: the monitor says so in one line each
+// and follows the new bus, where the stand-in has joined again too.
+TEST_F(MonitorCommand, FollowsABusStartedAgainAtTheSameAddress) {
+  const std::string socket = m_temp.str() + "/restarting-bus";
+  std::string error;
+  m_unitDaemon = bustest::PrivateBus::StartAt(socket, &error);
+  ASSERT_TRUE(m_unitDaemon) << error;
+  m_address = m_unitDaemon->Address();
+  ASSERT_FALSE(StartMcu().empty());
+  auto monitor = Start({"/bin/sh", "-c", "exec \"$0\" monitor 2>&1", FUNSETUP_CTL_BIN});
+  ASSERT_TRUE(WaitFollowing(*monitor));
+
+  m_unitDaemon->Kill();
+  const std::string lost = NextLineStartingWith(*monitor, "funsetup-ctl: monitor: ", 5000);
+  const std::string again = "; following it again when it is back";
+  EXPECT_TRUE(lost.size() > again.size() && lost.compare(lost.size() - again.size(), again.size(), again) == 0)
+      << lost;
+  EXPECT_TRUE(monitor->Running()) << "ended with the bus";
+
+  m_unitDaemon = bustest::PrivateBus::StartAt(socket, &error);
+  ASSERT_TRUE(m_unitDaemon) << error;
+  EXPECT_EQ(NextLineStartingWith(*monitor, "funsetup-ctl: monitor: ", 10000),
+            "funsetup-ctl: monitor: following the bus again");
+  EXPECT_TRUE(WaitFollowing(*monitor));
+  monitor->Signal(SIGTERM);
+  EXPECT_EQ(monitor->Wait(5000), 0);
+}
+
 TEST_F(MonitorCommand, NoBusIsOneLineAndStatusOne) {
   auto monitor = bustest::Child::Start({"/bin/sh", "-c", "exec \"$0\" monitor 2>&1", FUNSETUP_CTL_BIN},
                                        "unix:path=" + m_temp.str() + "/no-such-bus");
