@@ -102,7 +102,13 @@ std::optional<HostOptions> ParseHostOptions(int argc, const char* const* argv, s
       return std::nullopt;
     }
   }
-  if (o.root.empty()) o.root = fs::DefaultDeviceRoot();
+  if (o.root.empty() && !o.help && !o.version) {
+    o.root = fs::DefaultDeviceRoot();
+    if (o.root.empty()) {
+      *error = fs::NoDefaultRootReason();
+      return std::nullopt;
+    }
+  }
   return o;
 }
 
@@ -111,7 +117,7 @@ std::string HostOptionsHelp(const char* program) {
          " [options]\n"
          "The head unit's factory settings dialog.\n\n"
          "  --root DIR           host folder standing for the unit's storage\n"
-         "                       (default: " + fs::DefaultDeviceRoot() + ")\n"
+         "                       (default: " + fs::DefaultDeviceRootShown() + ")\n"
          "  --screen WxH         screen size in pixels (default 800x480)\n"
          "  --fullscreen         use the whole display (for a unit)\n"
          "  --headless           no display, even where one exists\n"

@@ -116,7 +116,7 @@ std::string ProgramHelp() {
     out += "  " + usage + std::string(usage.size() < 26 ? 26 - usage.size() : 1, ' ') + c.summary + "\n";
   }
   out += "\nOptions (before the command or among its operands):\n"
-         "  --root DIR     the device root (default: " + fs::DefaultDeviceRoot() + ")\n"
+         "  --root DIR     the device root (default: " + fs::DefaultDeviceRootShown() + ")\n"
          "  --json         print one JSON object instead of text\n"
          "  --wait SECS    a write waits up to SECS for the dialog or another writer to let go\n"
          "  --lib-dir DIR  machine-number: the folder of AreaCode.dll (default: the tool's own)\n"
