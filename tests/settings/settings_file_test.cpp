@@ -365,6 +365,25 @@ TEST_P(OddPrimary, CountsAsUnreadAndIsNeverWrittenThrough) {
 INSTANTIATE_TEST_SUITE_P(Kinds, OddPrimary,
                          ::testing::Values(Node::Folder, Node::Symlink, Node::DanglingSymlink, Node::Fifo));
 
+// A backup that cannot be written leaves the verdict to the durable primary,
+// but not silently: one debug line with the call and the system's reason. The
+// load before it, which could not restore the backup either, says so too.
+TEST_F(Store, BackupBlockedByAFolderSavesAndSaysWhyOnce) {
+  Put(IniHost(), ToBytes(kGood));
+  std::filesystem::create_directories(BakHost() + "/in-the-way");
+  const std::string why = "rename \\NandFlash\\VAQFuns\\Settings.ini.bak: Is a directory\n";
+  DebugLines debug;
+  CSettingsFile store;
+  EXPECT_TRUE(store.IsLoaded());
+  EXPECT_EQ(debug.Lines(), std::vector<std::string>{"Settings: repair failed: " + why});
+  store.SetOption(0, 0);
+  EXPECT_TRUE(store.Save());
+  EXPECT_EQ(debug.Lines(), (std::vector<std::string>{"Settings: repair failed: " + why,
+                                                     "Settings: backup not written: " + why}));
+  EXPECT_EQ((*Get(IniHost()))[0], 0);
+  EXPECT_TRUE(std::filesystem::is_directory(BakHost() + "/in-the-way"));
+}
+
 TEST_F(Store, FolderAtBothPathsIsNeitherReadNorDeleted) {
   std::filesystem::create_directory(IniHost());
   std::filesystem::create_directory(BakHost());
