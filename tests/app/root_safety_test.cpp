@@ -194,6 +194,17 @@ TEST_F(ForeignOwner, WhatRootCreatesGoesToTheRootsOwner) {
   EXPECT_EQ(r.err.find("cannot"), std::string::npos) << r.err;
 }
 
+// A lock file an earlier run as root left behind, which the user cannot write: not held, so the
+// user's tool replaces it with one of its own instead of failing with "Permission denied".
+TEST_F(ForeignOwner, UnwritableStaleLockIsReplacedByTheUser) {
+  const std::string lock = m_root + "/.funsetup.lock";
+  std::ofstream(lock) << "2147483\n";
+  ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+  const CtlResult r = AsUser({FUNSETUP_CTL_BIN, "--root", m_root, "defaults", "--yes"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(NotTheUsers(), std::vector<std::string>{});
+}
+
 // Without a usable HOME or XDG_STATE_HOME no program guesses a shared folder: each asks for --root
 // and ends with 2, and nothing appears under /tmp/.local.
 struct NoHomeCase {
