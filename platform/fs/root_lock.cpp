@@ -285,6 +285,14 @@ std::optional<RootLock> RootLock::Acquire(const std::string& root, const std::st
     do {
       candidate = ::open(path.c_str(), kLockFlags, 0644);
     } while (candidate < 0 && errno == EINTR);
+    // A file another user left (root, say) cannot be written, but it can be locked to see
+    // whether it is held, and then replaced by one of ours.
+    bool readOnly = false;
+    if (candidate < 0 && errno == EACCES) {
+      candidate = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      readOnly = candidate >= 0;
+      if (candidate < 0) errno = EACCES;
+    }
     if (candidate < 0) {
       if (errno == ELOOP) continue;  // a link came between the look and the open
       return fail("cannot open " + path + ": " + Errno(errno));
@@ -315,7 +323,7 @@ std::optional<RootLock> RootLock::Acquire(const std::string& root, const std::st
       ::close(candidate);
       continue;
     }
-    if (st.st_nlink != 1) {
+    if (readOnly || st.st_nlink != 1) {
       // A second name may be an outside file's: locked, so no holder is cut
       // off, but written only as a fresh file.
       fd = PutFreshLock(t, true);
