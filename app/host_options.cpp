@@ -102,12 +102,11 @@ std::optional<HostOptions> ParseHostOptions(int argc, const char* const* argv, s
       return std::nullopt;
     }
   }
+  if (o.root.empty()) o.root = fs::DefaultDeviceRoot();
+  // Help and version need no root; everything else does, and no shared folder stands in for it.
   if (o.root.empty() && !o.help && !o.version) {
-    o.root = fs::DefaultDeviceRoot();
-    if (o.root.empty()) {
-      *error = fs::NoDefaultRootReason();
-      return std::nullopt;
-    }
+    *error = fs::NoDefaultRootReason();
+    return std::nullopt;
   }
   return o;
 }
