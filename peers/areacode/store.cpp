@@ -39,7 +39,7 @@ class Fd {
 // Opens (creating if needed) one folder level below parent; a link there is refused.
 Fd OpenSubfolder(const char* root, int parent, const char* name) {
   if (mkdirat(parent, name, 0755) == 0) {
-    if (!fs::AdoptRootOwnerAt(root, parent, name)) return Fd();
+    fs::AdoptRootOwnerAt(root, parent, name);
   } else if (errno != EEXIST) {
     return Fd();
   }
@@ -76,7 +76,8 @@ bool StoreNumber(const char* root, std::string_view number) {
   bool ok;
   {
     Fd file(openat(dir.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    ok = file.ok() && fs::AdoptRootOwner(root, file.get()) && WriteAll(file.get(), std::string(number) + "\n") && fsync(file.get()) == 0;
+    if (file.ok()) fs::AdoptRootOwner(root, file.get());
+    ok = file.ok() && WriteAll(file.get(), std::string(number) + "\n") && fsync(file.get()) == 0;
   }
   // rename replaces a link at the name rather than writing through it.
   ok = ok && renameat(dir.get(), tmp.c_str(), dir.get(), kFile) == 0;

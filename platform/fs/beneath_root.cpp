@@ -91,12 +91,7 @@ class BeneathRoot final : public HostDescriptorCalls {
     const bool creates = (flags & O_CREAT) != 0 &&
                          ((flags & O_EXCL) != 0 || ::fstatat(dir.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0);
     const int fd = Result(::openat(dir.Get(), leaf.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode)));
-    if (fd >= 0 && creates && !AdoptRootOwner(DeviceRoot().c_str(), fd)) {
-      const int e = errno;
-      ::close(fd);
-      ::unlinkat(dir.Get(), leaf.c_str(), 0);
-      return -e;
-    }
+    if (fd >= 0 && creates) AdoptRootOwner(DeviceRoot().c_str(), fd);
     return fd;
   }
   int Rename(const std::string& from, const std::string& to) override {
@@ -118,11 +113,7 @@ class BeneathRoot final : public HostDescriptorCalls {
     Fd dir(OpenParent(path, &leaf));
     if (dir.Get() < 0) return dir.Get();
     if (::mkdirat(dir.Get(), leaf.c_str(), 0755) != 0) return -errno;
-    if (!AdoptRootOwnerAt(DeviceRoot().c_str(), dir.Get(), leaf.c_str())) {
-      const int e = errno;
-      ::unlinkat(dir.Get(), leaf.c_str(), AT_REMOVEDIR);
-      return -e;
-    }
+    AdoptRootOwnerAt(DeviceRoot().c_str(), dir.Get(), leaf.c_str());
     return 0;
   }
   int SyncFolder(const std::string& path) override {

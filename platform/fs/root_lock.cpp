@@ -123,7 +123,8 @@ int PutFreshLock(const Target& t, bool replace) {
   const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return -errno;
   int e = 0;
-  if (!AdoptRootOwner(t.root.c_str(), fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || !WriteHolder(fd, t.program, t.name)) {
+  AdoptRootOwner(t.root.c_str(), fd);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !WriteHolder(fd, t.program, t.name)) {
     e = errno != 0 ? errno : EIO;
   } else if (replace) {
     if (::rename(tmp.c_str(), t.path.c_str()) != 0) e = errno;
@@ -332,11 +333,7 @@ std::optional<RootLock> RootLock::Acquire(const std::string& root, const std::st
       break;
     }
     // A file left by root on a user's root goes to that user, who must take it next.
-    if (st.st_uid == 0 && !AdoptRootOwner(t.root.c_str(), candidate)) {
-      const int e = errno;
-      ::close(candidate);
-      return fail("cannot give " + path + " to the root's owner: " + Errno(e));
-    }
+    if (st.st_uid == 0) AdoptRootOwner(t.root.c_str(), candidate);
     // Only the holder writes, so the text is never torn by a second starter.
     if (!WriteHolder(candidate, t.program, name)) {
       const int e = errno;

@@ -2,7 +2,9 @@
 // owner when the program runs as root and that owner is another user: a tool
 // run by hand as root must not leave files the unit's own user cannot replace.
 // Header-only, so that the AreaCode stand-in, which links nothing of ours,
-// follows the same rule.
+// follows the same rule. Best effort: a file system without owners (vfat)
+// refuses the chown, and a file written with root's owner beats none at all,
+// so callers go on when these answer false.
 #pragma once
 
 #include <fcntl.h>
