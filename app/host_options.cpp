@@ -103,6 +103,11 @@ std::optional<HostOptions> ParseHostOptions(int argc, const char* const* argv, s
     }
   }
   if (o.root.empty()) o.root = fs::DefaultDeviceRoot();
+  // Help and version need no root; everything else does, and no shared folder stands in for it.
+  if (o.root.empty() && !o.help && !o.version) {
+    *error = fs::NoDefaultRootReason();
+    return std::nullopt;
+  }
   return o;
 }
 
@@ -111,7 +116,7 @@ std::string HostOptionsHelp(const char* program) {
          " [options]\n"
          "The head unit's factory settings dialog.\n\n"
          "  --root DIR           host folder standing for the unit's storage\n"
-         "                       (default: " + fs::DefaultDeviceRoot() + ")\n"
+         "                       (default: " + fs::DefaultDeviceRootShown() + ")\n"
          "  --screen WxH         screen size in pixels (default 800x480)\n"
          "  --fullscreen         use the whole display (for a unit)\n"
          "  --headless           no display, even where one exists\n"

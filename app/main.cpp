@@ -33,9 +33,11 @@ CSetupApp theApp;
 namespace {
 
 // Where the first screen goes when there is no display: the program's state
-// folder, beside the default device root, never a folder the root is in.
+// folder, beside the default device root, never a folder the root is in, nor
+// a shared one when there is no state folder.
 std::string FallbackScreenshotPath() {
   const std::filesystem::path stateFolder = fs::StateFolder();
+  if (stateFolder.empty()) return {};
   std::error_code ec;
   std::filesystem::create_directories(stateFolder, ec);
   return (stateFolder / "first-screen.png").string();
@@ -84,6 +86,12 @@ void StartScreen(const HostOptions& o) {
     return;
   }
   so.screenshotPath = FallbackScreenshotPath();
+  if (so.screenshotPath.empty()) {
+    std::fprintf(stderr, "funsetup: no display (%s), and no state folder for the first screen: give --screenshot FILE\n",
+                 why.c_str());
+    g_exitCode = 1;
+    return;
+  }
   std::fprintf(stderr, "funsetup: no display (%s); the first screen goes to %s\n", why.c_str(),
                so.screenshotPath.c_str());
   if (!calls->open(so, &why)) {

@@ -55,14 +55,20 @@ bool MemFileOps::WriteWhole(const CString& path, const void* data, size_t n, fs:
   return true;
 }
 
-bool MemFileOps::CopyReplace(const CString& from, const CString& to) {
-  if (!IsFile(from) || !CanPlaceFile(to)) return false;
+bool MemFileOps::CopyReplace(const CString& from, const CString& to, fs::Failure* failure) {
+  if (!IsFile(from) || !CanPlaceFile(to)) {
+    if (failure) *failure = {"copy", "in-memory device", EISDIR};
+    return false;
+  }
   if (from != to) PutFile(to, m_tree[from].bytes);
   return true;
 }
 
-bool MemFileOps::MoveReplace(const CString& from, const CString& to) {
-  if (!IsFile(from) || !CanPlaceFile(to)) return false;
+bool MemFileOps::MoveReplace(const CString& from, const CString& to, fs::Failure* failure) {
+  if (!IsFile(from) || !CanPlaceFile(to)) {
+    if (failure) *failure = {"rename", "in-memory device", EISDIR};
+    return false;
+  }
   if (from == to) return true;
   Node moved = m_tree[from];
   m_tree.erase(from);

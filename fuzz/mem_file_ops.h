@@ -34,8 +34,8 @@ class MemFileOps final : public fs::IFileOps {
   bool CreateFolder(const CString& path) override;
   std::optional<size_t> ReadUpTo(const CString& path, void* buf, size_t n) override;
   bool WriteWhole(const CString& path, const void* data, size_t n, fs::Failure* failure) override;
-  bool CopyReplace(const CString& from, const CString& to) override;
-  bool MoveReplace(const CString& from, const CString& to) override;
+  bool CopyReplace(const CString& from, const CString& to, fs::Failure* failure) override;
+  bool MoveReplace(const CString& from, const CString& to, fs::Failure* failure) override;
 
  private:
   bool ParentIsFolder(const CString& path) const;

@@ -63,8 +63,9 @@ std::uint8_t Sum85(const Record& r) {
   for (size_t i = 0; i < 85; ++i) sum += r[i];
   return static_cast<std::uint8_t>(sum);
 }
-// Valid: the checksum byte matches. A short copy is a torn save, never valid (a mend of the store).
-bool Valid(const Bytes& b) { return b.size() >= 86 && Sum85(First86(b)) == b[85]; }
+// Valid: one whole record whose checksum byte matches. A short copy is a torn save and a long one
+// not ours: neither is ever valid.
+bool Valid(const Bytes& b) { return b.size() == 86 && Sum85(First86(b)) == b[85]; }
 
 // Whole-file copy with replace; nothing when the source is gone or a folder is in the way.
 void ModelCopy(Tree& t, const CString& from, const CString& to) {
@@ -109,7 +110,7 @@ Loaded ModelConstruct(Tree& t, const Paths& where) {
     ok = Valid(aBytes);
     if (ok) ModelCopy(t, where.file, where.bak);
     else ModelSetAside(t, where.file, where.fileDamaged);
-  } else if (aBytes.size() >= 86 && bBytes.size() >= 86 && First86(aBytes) == First86(bBytes)) {
+  } else if (aBytes.size() == 86 && bBytes.size() == 86 && aBytes == bBytes) {
     // Identical whole copies are taken without a checksum test.
     record = First86(aBytes);
     ok = true;

@@ -39,3 +39,5 @@ inline constexpr char16_t kDbgNumberLength[] = u"Length = %d\n";
 
 // Settings.ini could not be written: the call, the path and the system's reason.
 inline constexpr char16_t kDbgSaveFailed[] = u"Settings: save failed: %s\n";
+inline constexpr char16_t kDbgBackupNotWritten[] = u"Settings: backup not written: %s\n";
+inline constexpr char16_t kDbgRepairFailed[] = u"Settings: repair failed: %s\n";

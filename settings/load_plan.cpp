@@ -1,5 +1,7 @@
 #include "settings/load_plan.h"
 
+#include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace {
@@ -40,13 +42,20 @@ constexpr bool Fits(Need need, bool fact) { return need == Need::Any || (need ==
 
 SettingsCopy ReadSettingsCopy(fs::IFileOps& files, const CString& path) {
   SettingsCopy copy;
-  if (files.Exists(path)) copy.length = files.ReadUpTo(path, copy.bytes.data(), copy.bytes.size());
+  if (!files.Exists(path)) return copy;
+  // One byte past the record tells a long file from a whole one without reading the rest.
+  std::array<BYTE, SETTINGS_RECORD_SIZE + 1> buf{};
+  const std::optional<size_t> got = files.ReadUpTo(path, buf.data(), buf.size());
+  if (!got) return copy;
+  copy.longer = *got > SETTINGS_RECORD_SIZE;
+  copy.length = std::min(*got, SETTINGS_RECORD_SIZE);
+  std::copy_n(buf.begin(), SETTINGS_RECORD_SIZE, copy.bytes.begin());
   return copy;
 }
 
 bool CopiesEqual(const SettingsCopy& primary, const SettingsCopy& backup) {
-  return primary.length.value_or(0) >= SETTINGS_RECORD_SIZE && backup.length.value_or(0) >= SETTINGS_RECORD_SIZE &&
-         primary.bytes == backup.bytes;
+  return primary.length.value_or(0) == SETTINGS_RECORD_SIZE && backup.length.value_or(0) == SETTINGS_RECORD_SIZE &&
+         !primary.longer && !backup.longer && primary.bytes == backup.bytes;
 }
 
 LoadPlan PlanLoad(const SettingsCopy& primary, const SettingsCopy& backup) {

@@ -11,19 +11,22 @@
 #include <cstddef>
 #include <optional>
 
-// One copy as the load reads it.
+// One copy as the load reads it. A save writes exactly one record, so a file
+// longer than that is as damaged as a short one: never valid, never equal to
+// the other copy, and so never copied by a repair, only set aside.
 struct SettingsCopy {
   std::optional<size_t> length;  // bytes read, at most a record; nothing when missing or unreadable
   SettingsRecord bytes{};        // zero-padded
+  bool longer = false;           // the file holds more than a record
 
   bool Read() const { return length.has_value(); }
-  bool Valid() const { return length && IsValidCopy(bytes, *length); }
+  bool Valid() const { return length && !longer && IsValidCopy(bytes, *length); }
 };
 
 SettingsCopy ReadSettingsCopy(fs::IFileOps& files, const CString& path);
 
-// A short copy is torn: two of them agreeing proves nothing, so only two
-// whole records count as identical.
+// A short or long copy is damaged: two of them agreeing proves nothing, so
+// only two copies of exactly one record count as identical.
 bool CopiesEqual(const SettingsCopy& primary, const SettingsCopy& backup);
 
 enum class LoadSource : BYTE { Unchanged, Primary, Backup };

@@ -16,9 +16,10 @@ constexpr char16_t BAK_FILE_NAME[] = u"\\Settings.ini.bak";
 // Where a damaged copy is kept for recovery; the loader never reads it.
 constexpr char16_t DAMAGED_SUFFIX[] = u".damaged";
 
-void ReportSaveFailure(fs::Failure failure, const CString& path) {
-  if (failure.call.empty()) failure = {"write", utf::ToUtf8(path), 0};
-  NKDbgPrintfW(kDbgSaveFailed, utf::FromUtf8(fs::Describe(failure)).c_str());
+// One debug line: what did not happen, the call that failed and the system's reason.
+void Report(const char16_t* format, fs::Failure failure, const char* call, const CString& path) {
+  if (failure.call.empty()) failure = {call, utf::ToUtf8(path), 0};
+  NKDbgPrintfW(format, utf::FromUtf8(fs::Describe(failure)).c_str());
 }
 
 }  // namespace
@@ -51,26 +52,37 @@ BOOL CSettingsFile::Load() {
   if (plan.record == LoadSource::Primary) m_Record = primary.bytes;
   if (plan.record == LoadSource::Backup) m_Record = backup.bytes;
 
-  // A failed repair shows as a missing or damaged copy at the next start,
-  // which the same rules handle.
+  // A failed repair changes neither the record nor the verdict: it shows as a
+  // missing or damaged copy at the next start, which the same rules handle.
+  // It gets a debug line, so that it is not silent.
   for (LoadAction action : {plan.first, plan.second}) {
+    fs::Failure failure;
+    bool done = true;
+    CString target;
     switch (action) {
       case LoadAction::None:
         break;
       case LoadAction::CopyBackupOverPrimary:
-        m_pFiles->CopyReplace(m_Where.bakFile, m_Where.file);
+        target = m_Where.file;
+        done = m_pFiles->CopyReplace(m_Where.bakFile, target, &failure);
         break;
       case LoadAction::CopyPrimaryOverBackup:
-        m_pFiles->CopyReplace(m_Where.file, m_Where.bakFile);
+        target = m_Where.bakFile;
+        done = m_pFiles->CopyReplace(m_Where.file, target, &failure);
         break;
-      // A copy that cannot be set aside stays where it is: the step after would replace it.
       case LoadAction::SetPrimaryAside:
-        if (!m_pFiles->MoveReplace(m_Where.file, m_Where.damagedFile)) return plan.loaded;
+        target = m_Where.damagedFile;
+        done = m_pFiles->MoveReplace(m_Where.file, target, &failure);
         break;
       case LoadAction::SetBackupAside:
-        if (!m_pFiles->MoveReplace(m_Where.bakFile, m_Where.damagedBakFile)) return plan.loaded;
+        target = m_Where.damagedBakFile;
+        done = m_pFiles->MoveReplace(m_Where.bakFile, target, &failure);
         break;
     }
+    if (done) continue;
+    Report(kDbgRepairFailed, failure, "write", target);
+    // A copy that cannot be set aside stays where it is: the step after would replace it.
+    if (action == LoadAction::SetPrimaryAside || action == LoadAction::SetBackupAside) return plan.loaded;
   }
   return plan.loaded;
 }
@@ -95,13 +107,17 @@ BOOL CSettingsFile::Save() {
   out[CHECKSUM_OFFSET] = CalcChecksum();
   fs::Failure failure;
   if (!m_pFiles->WriteWhole(m_Where.file, out.data(), out.size(), &failure)) {
-    ReportSaveFailure(failure, m_Where.file);
+    Report(kDbgSaveFailed, failure, "write", m_Where.file);
     return FALSE;
   }
   m_Record = out;
   // The backup's fate does not change the verdict: the primary is durable, and
-  // the next load restores a missing or stale backup from it.
-  m_pFiles->CopyReplace(m_Where.file, m_Where.bakFile);
+  // the next load restores a missing or stale backup from it. Its failure is
+  // still worth a line.
+  fs::Failure backupFailure;
+  if (!m_pFiles->CopyReplace(m_Where.file, m_Where.bakFile, &backupFailure)) {
+    Report(kDbgBackupNotWritten, backupFailure, "write", m_Where.bakFile);
+  }
   return TRUE;
 }
 

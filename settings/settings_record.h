@@ -29,7 +29,7 @@ constexpr bool IsValidRecord(const SettingsRecord& record) {
 
 // A copy on flash, read into a record (zero-padded) with its length. Save
 // always writes the whole record, so a shorter file is a torn write whatever
-// its bytes sum to; bytes past the record do not count.
+// its bytes sum to. A longer file is damaged too; SettingsCopy knows that.
 constexpr bool IsValidCopy(const SettingsRecord& record, size_t length) {
   return length >= SETTINGS_RECORD_SIZE && IsValidRecord(record);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "peers/areacode/areacode.h"
+#include "platform/fs/root_owner.h"
 
 namespace areacode {
 namespace {
@@ -36,8 +37,12 @@ class Fd {
 };
 
 // Opens (creating if needed) one folder level below parent; a link there is refused.
-Fd OpenSubfolder(int parent, const char* name) {
-  if (mkdirat(parent, name, 0755) != 0 && errno != EEXIST) return Fd();
+Fd OpenSubfolder(const char* root, int parent, const char* name) {
+  if (mkdirat(parent, name, 0755) == 0) {
+    fs::AdoptRootOwnerAt(root, parent, name);
+  } else if (errno != EEXIST) {
+    return Fd();
+  }
   return Fd(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
@@ -61,7 +66,7 @@ bool StoreNumber(const char* root, std::string_view number) {
   for (size_t start = 0; dir.ok() && start < folder.size();) {
     size_t end = folder.find('/', start);
     if (end == std::string::npos) end = folder.size();
-    dir = OpenSubfolder(dir.get(), folder.substr(start, end - start).c_str());
+    dir = OpenSubfolder(root, dir.get(), folder.substr(start, end - start).c_str());
     start = end + 1;
   }
   if (!dir.ok()) return false;
@@ -71,6 +76,7 @@ bool StoreNumber(const char* root, std::string_view number) {
   bool ok;
   {
     Fd file(openat(dir.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (file.ok()) fs::AdoptRootOwner(root, file.get());
     ok = file.ok() && WriteAll(file.get(), std::string(number) + "\n") && fsync(file.get()) == 0;
   }
   // rename replaces a link at the name rather than writing through it.

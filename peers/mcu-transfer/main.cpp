@@ -33,9 +33,14 @@ int main(int argc, char** argv) {
   }
   if (options.busTimeoutMs > 0) bus::SetSendTimeoutMs(options.busTimeoutMs);
 
+  if (options.root.empty()) options.root = fs::DefaultDeviceRoot();
+  if (options.root.empty()) {
+    std::fprintf(stderr, "mcu-transfer: %s\n", fs::NoDefaultRootReason().c_str());
+    return 2;
+  }
   int signals = WatchStopSignals();
 
-  fs::SetDeviceRoot(options.root.empty() ? fs::DefaultDeviceRoot() : options.root);
+  fs::SetDeviceRoot(options.root);
   // One transfer process per device root: a second one would answer the dialog twice. The
   // root is ours to create, as the values file beneath it is.
   std::error_code ec;

@@ -25,7 +25,7 @@ const char* Usage() {
          "Stands in for the unit's MCU transfer process: owns the hidden window DVDTransferMSGWND,\n"
          "keeps the MCU-side values under DIR and answers MSG_MCUSET with MSG_MCUSETRETURN.\n"
          "  --root DIR          device root (default: the dialog's, $XDG_STATE_HOME/funsetup/device\n"
-         "                      or ~/.local/state/funsetup/device)\n"
+         "                      or ~/.local/state/funsetup/device; none without HOME)\n"
          "  --reply=MODE        post the reply (default), send it from inside the handler, or none\n"
          "  --wrong-tuner       report a tuner index other than the stored one\n"
          "  --delay-ms N        wait N ms before replying (inside the handler)\n"

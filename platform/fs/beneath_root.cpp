@@ -15,6 +15,7 @@
 #include "platform/base/utf.h"
 #include "platform/dbg/dbg.h"
 #include "platform/fs/device_path.h"
+#include "platform/fs/root_owner.h"
 
 namespace fs {
 namespace {
@@ -85,7 +86,13 @@ class BeneathRoot final : public HostDescriptorCalls {
     std::string leaf;
     Fd dir(OpenParent(path, &leaf));
     if (dir.Get() < 0) return dir.Get();
-    return Result(::openat(dir.Get(), leaf.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode)));
+    // Whether this open creates the file decides whether it gets the root's owner.
+    struct stat st {};
+    const bool creates = (flags & O_CREAT) != 0 &&
+                         ((flags & O_EXCL) != 0 || ::fstatat(dir.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0);
+    const int fd = Result(::openat(dir.Get(), leaf.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode)));
+    if (fd >= 0 && creates) AdoptRootOwner(DeviceRoot().c_str(), fd);
+    return fd;
   }
   int Rename(const std::string& from, const std::string& to) override {
     std::string fromLeaf, toLeaf;
@@ -105,7 +112,9 @@ class BeneathRoot final : public HostDescriptorCalls {
     std::string leaf;
     Fd dir(OpenParent(path, &leaf));
     if (dir.Get() < 0) return dir.Get();
-    return Result(::mkdirat(dir.Get(), leaf.c_str(), 0755));
+    if (::mkdirat(dir.Get(), leaf.c_str(), 0755) != 0) return -errno;
+    AdoptRootOwnerAt(DeviceRoot().c_str(), dir.Get(), leaf.c_str());
+    return 0;
   }
   int SyncFolder(const std::string& path) override {
     const std::optional<std::string_view> rest = BelowDeviceRoot(path);

@@ -1,8 +1,11 @@
 #include "platform/fs/durable_file.h"
 
 #include "platform/fs/retry.h"
+#include "platform/fs/sys_result.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -150,6 +153,33 @@ bool MoveFileDurably(ISysCalls& sys, const std::string& from, const std::string&
   if (fromFolder == folder) return true;
   const int r = RetryEintr([&] { return sys.SyncFolder(fromFolder); });
   return r == 0 || Fail(failure, "fsync folder", fromFolder, r);
+}
+
+bool WriteOutputFile(const std::string& path, const void* data, size_t n, Failure* failure) {
+  struct stat st {};
+  // stat follows a link: /dev/stdout names a terminal or a pipe through one.
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+    return WriteFileDurably(SystemCalls(), path, data, n, failure);
+  }
+  if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+    // A folder, socket or block device: nothing a user writes an export or a picture to.
+    return Fail(failure, "open", path, S_ISDIR(st.st_mode) ? -EISDIR : -ENOTSUP);
+  }
+  // No O_CREAT or O_TRUNC: the node is used as it is. O_NONBLOCK: a FIFO
+  // without a reader is refused (ENXIO) rather than waited on for ever.
+  const int fd = RetryEintr([&] { return Result(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)); });
+  if (fd < 0) return Fail(failure, "open", path, fd);
+  // The node may have changed between the look and the open.
+  if (::fstat(fd, &st) != 0 || (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))) {
+    ::close(fd);
+    return Fail(failure, "open", path, -EAGAIN);
+  }
+  // A reader is there; from now on a full pipe is waited on like any writer would.
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  bool ok = WriteAll(SystemCalls(), fd, data, n, path, failure);
+  if (::close(fd) != 0 && ok && errno != EINTR) ok = Fail(failure, "close", path, -errno);
+  return ok;
 }
 
 std::optional<size_t> ReadFileUpTo(ISysCalls& sys, const std::string& hostPath, void* buf, size_t n) {

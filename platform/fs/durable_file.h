@@ -32,6 +32,14 @@ bool CopyFileDurably(ISysCalls& sys, const std::string& from, const std::string&
 // and flushes the folders whose names changed. The source must not be a folder.
 bool MoveFileDurably(ISysCalls& sys, const std::string& from, const std::string& to, Failure* failure = nullptr);
 
+// A file the user names for output (an export, a screenshot). Nothing or a
+// regular file there (or a link to one) is replaced as by WriteFileDurably. A
+// character device or FIFO (a terminal, /dev/null, a pipe with a reader) is
+// written in place, never replaced; anything else is refused and left as it is
+// (a folder with EISDIR, a socket or block device with ENOTSUP).
+// Uses the host's calls: the path is the user's, not beneath a device root.
+bool WriteOutputFile(const std::string& path, const void* data, size_t n, Failure* failure);
+
 // Reads up to n bytes of a regular file, not following symlinks. Returns the
 // count read, or nothing when the file cannot be opened or a read fails.
 std::optional<size_t> ReadFileUpTo(ISysCalls& sys, const std::string& hostPath, void* buf, size_t n);

@@ -4,9 +4,10 @@
 
 namespace fs {
 
-std::string Describe(const Failure& failure) {
-  const std::string reason = failure.error != 0 ? std::strerror(failure.error) : "reason unknown";
-  return failure.call + " " + failure.path + ": " + reason;
+std::string Reason(const Failure& failure) {
+  return failure.error != 0 ? std::strerror(failure.error) : "reason unknown";
 }
+
+std::string Describe(const Failure& failure) { return failure.call + " " + failure.path + ": " + Reason(failure); }
 
 }  // namespace fs

@@ -14,5 +14,7 @@ struct Failure {
 
 // "rename \NandFlash\VAQFuns\Settings.ini: Is a directory"
 std::string Describe(const Failure& failure);
+// The reason alone: "Is a directory".
+std::string Reason(const Failure& failure);
 
 }  // namespace fs

@@ -35,19 +35,26 @@ std::optional<size_t> DeviceFileOps::ReadUpTo(const CString& path, void* buf, si
   return ReadFileUpTo(m_sys, HostPath(path), buf, n);
 }
 
-bool DeviceFileOps::WriteWhole(const CString& path, const void* data, size_t n, Failure* failure) {
-  if (WriteFileDurably(m_sys, HostPath(path), data, n, failure)) return true;
-  // The caller knows the file by its device name.
+namespace {
+
+// The caller knows the file by its device name.
+bool Failed(Failure* failure) {
   if (failure) failure->path = utf::ToUtf8(DevicePath(failure->path));
   return false;
 }
 
-bool DeviceFileOps::CopyReplace(const CString& from, const CString& to) {
-  return CopyFileDurably(m_sys, HostPath(from), HostPath(to));
+}  // namespace
+
+bool DeviceFileOps::WriteWhole(const CString& path, const void* data, size_t n, Failure* failure) {
+  return WriteFileDurably(m_sys, HostPath(path), data, n, failure) || Failed(failure);
 }
 
-bool DeviceFileOps::MoveReplace(const CString& from, const CString& to) {
-  return MoveFileDurably(m_sys, HostPath(from), HostPath(to));
+bool DeviceFileOps::CopyReplace(const CString& from, const CString& to, Failure* failure) {
+  return CopyFileDurably(m_sys, HostPath(from), HostPath(to), failure) || Failed(failure);
+}
+
+bool DeviceFileOps::MoveReplace(const CString& from, const CString& to, Failure* failure) {
+  return MoveFileDurably(m_sys, HostPath(from), HostPath(to), failure) || Failed(failure);
 }
 
 IFileOps& DefaultFileOps() {

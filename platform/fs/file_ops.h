@@ -26,11 +26,11 @@ class IFileOps {
   // Replaces the whole file durably. On failure *failure (when given) names
   // the call that failed, on a device path, with the system's error.
   virtual bool WriteWhole(const CString& path, const void* data, size_t n, Failure* failure) = 0;
-  // Copies the whole file over the destination durably.
-  virtual bool CopyReplace(const CString& from, const CString& to) = 0;
+  // Copies the whole file over the destination durably. *failure as for WriteWhole.
+  virtual bool CopyReplace(const CString& from, const CString& to, Failure* failure) = 0;
   // Renames a file or link over the destination, replacing what is there,
-  // durably; a folder at either name is left alone.
-  virtual bool MoveReplace(const CString& from, const CString& to) = 0;
+  // durably; a folder at either name is left alone. *failure as for WriteWhole.
+  virtual bool MoveReplace(const CString& from, const CString& to, Failure* failure) = 0;
 };
 
 // Maps device paths into the device root and runs on the given calls.
@@ -42,8 +42,8 @@ class DeviceFileOps final : public IFileOps {
   bool CreateFolder(const CString& path) override;
   std::optional<size_t> ReadUpTo(const CString& path, void* buf, size_t n) override;
   bool WriteWhole(const CString& path, const void* data, size_t n, Failure* failure) override;
-  bool CopyReplace(const CString& from, const CString& to) override;
-  bool MoveReplace(const CString& from, const CString& to) override;
+  bool CopyReplace(const CString& from, const CString& to, Failure* failure) override;
+  bool MoveReplace(const CString& from, const CString& to, Failure* failure) override;
 
  private:
   ISysCalls& m_sys;

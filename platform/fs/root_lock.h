@@ -1,15 +1,24 @@
 // One program of a kind per device root: an advisory lock (flock) on a file in
 // the root, "<root>/.<name>.lock", holding the holder's pid as text, and its
-// program name when that is not the lock's name ("123 funsetup-ctl\n"). The kernel drops the lock when the holder ends,
-// however it ends, so a file left by a crashed run only carries a stale pid
-// and blocks nobody. Programs of different kinds may share one lock (the
-// dialog and a tool that writes its settings); the name in the file tells a
-// waiting starter which kind holds it.
+// program name when that is not the lock's name ("123 funsetup-ctl\n"). The
+// kernel drops the lock when the holder ends, however it ends, so a file left
+// by a crashed run only carries a stale pid and blocks nobody. Programs of
+// different kinds may share one lock (the dialog and a tool that writes its
+// settings); the name in the file tells a waiting starter which kind holds it.
+//
+// Only a regular file with one link is locked and written: anything else at
+// the name (a link, a FIFO, a device, a second name of an outside file) is
+// replaced by a fresh file, never written through. The holder watches the
+// name for as long as it holds the lock: when the file is removed, renamed or
+// replaced, it puts a locked file of its own back at once, so a stray rm does
+// not let a second program in. Run as root on a root another user owns, the
+// file is given to that user, who must be able to take it later.
 #pragma once
 
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -51,9 +60,11 @@ class RootLock {
 
   const std::string& Path() const { return m_path; }
 
+  class Keeper;
+
  private:
-  RootLock(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
-  int m_fd = -1;
+  RootLock(std::unique_ptr<Keeper> keeper, std::string path);
+  std::unique_ptr<Keeper> m_keeper;
   std::string m_path;
 };
 

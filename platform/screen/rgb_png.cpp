@@ -49,11 +49,11 @@ bool WriteRgbPng(const std::uint8_t* rows, int width, int height, std::size_t st
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
 
-  // The store's own replace: a link at the path is replaced, never written through, and a reader
-  // never sees half a file.
+  // A file is replaced whole, so a reader never sees half of it; a device or FIFO is written in
+  // place, never replaced.
   fs::Failure failure;
-  if (!fs::WriteFileDurably(fs::SystemCalls(), path, encoded.data(), encoded.size(), &failure))
-    return fail("cannot write " + path + ": " + std::strerror(failure.error));
+  if (!fs::WriteOutputFile(path, encoded.data(), encoded.size(), &failure))
+    return fail("cannot write " + path + ": " + fs::Reason(failure));
   return true;
 }
 

@@ -104,47 +104,95 @@ TEST_P(StaleLockFile, DoesNotBlockAndTakesTheNewPid) {
 INSTANTIATE_TEST_SUITE_P(Leftovers, StaleLockFile, ::testing::ValuesIn(kStaleCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// Things at the lock's name, or no root at all: refused with the reason, and
-// nothing written elsewhere.
-struct RefusedCase {
+// Things at the lock's name that are not a lock file of ours: replaced by a
+// fresh one, and nothing written through them.
+struct PlantedCase {
   const char* name;
   std::function<void(const std::string& lockFile, const std::string& outside)> plant;
-  const char* why;  // how the reason starts
 };
 
-const RefusedCase kRefusedCases[] = {
+const PlantedCase kPlantedCases[] = {
     {"SymlinkToFile",
      [](const std::string& lock, const std::string& outside) {
        WriteText(outside, "keep");
        std::filesystem::create_symlink(outside, lock);
-     },
-     "cannot open "},
+     }},
     {"DanglingSymlink",
-     [](const std::string& lock, const std::string& outside) { std::filesystem::create_symlink(outside, lock); },
-     "cannot open "},
-    {"Folder", [](const std::string& lock, const std::string&) { std::filesystem::create_directory(lock); },
-     "cannot open "},
-    {"Fifo", [](const std::string& lock, const std::string&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); },
-     "cannot lock "},
+     [](const std::string& lock, const std::string& outside) { std::filesystem::create_symlink(outside, lock); }},
+    {"Fifo", [](const std::string& lock, const std::string&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); }},
+    {"HardLink",
+     [](const std::string& lock, const std::string& outside) {
+       WriteText(outside, "keep");
+       std::filesystem::create_hard_link(outside, lock);
+     }},
 };
 
-class RefusedLock : public RootLockTest, public ::testing::WithParamInterface<RefusedCase> {};
+class PlantedLock : public RootLockTest, public ::testing::WithParamInterface<PlantedCase> {};
 
-TEST_P(RefusedLock, SaysWhyAndWritesNothingThrough) {
+TEST_P(PlantedLock, IsReplacedNeverWrittenThrough) {
   const std::string outside = m_root.str() + "/outside";
   GetParam().plant(LockFile(), outside);
   const bool outsideExisted = std::filesystem::exists(outside);
-  EXPECT_FALSE(Take(m_root.str()).has_value());
-  EXPECT_EQ(m_holder, 0);
-  EXPECT_EQ(m_why.rfind(GetParam().why + LockFile(), 0), 0u) << m_why;
+  auto lock = Take(m_root.str());
+  ASSERT_TRUE(lock.has_value()) << m_why;
+  struct stat st {};
+  ASSERT_EQ(::lstat(LockFile().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_nlink, 1u);
+  EXPECT_EQ(ReadText(LockFile()), OwnPidLine());
   EXPECT_EQ(std::filesystem::exists(outside), outsideExisted);
   if (outsideExisted) {
     EXPECT_EQ(ReadText(outside), "keep");
   }
+  // The fresh file is the lock: a second taker is told who holds it.
+  EXPECT_FALSE(Take(m_root.str()).has_value());
+  EXPECT_EQ(m_holder, ::getpid());
+  // Nothing is left beside it.
+  for (const auto& e : std::filesystem::directory_iterator(m_root.path())) {
+    const std::string n = e.path().filename().string();
+    EXPECT_TRUE(n == ".funsetup.lock" || n == "outside") << n;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Nodes, RefusedLock, ::testing::ValuesIn(kRefusedCases),
+INSTANTIATE_TEST_SUITE_P(Nodes, PlantedLock, ::testing::ValuesIn(kPlantedCases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A second name of a lock someone holds is not taken from them.
+TEST_F(RootLockTest, HeldLockWithASecondNameIsStillHeld) {
+  auto first = Take(m_root.str());
+  ASSERT_TRUE(first.has_value()) << m_why;
+  std::filesystem::create_hard_link(LockFile(), m_root.str() + "/second-name");
+  EXPECT_FALSE(Take(m_root.str()).has_value());
+  EXPECT_EQ(m_holder, ::getpid());
+}
+
+TEST_F(RootLockTest, FolderAtTheNameIsRefused) {
+  std::filesystem::create_directory(LockFile());
+  EXPECT_FALSE(Take(m_root.str()).has_value());
+  EXPECT_EQ(m_holder, 0);
+  EXPECT_EQ(m_why, "cannot open " + LockFile() + ": Is a directory");
+}
+
+// The holder keeps the name on its file: removed or renamed, it is back at
+// once, locked, and a second taker is still refused.
+TEST_F(RootLockTest, RemovedOrRenamedLockIsTakenBackByItsHolder) {
+  auto first = Take(m_root.str());
+  ASSERT_TRUE(first.has_value()) << m_why;
+  for (const bool rename : {false, true}) {
+    SCOPED_TRACE(rename ? "renamed" : "removed");
+    if (rename) std::filesystem::rename(LockFile(), m_root.str() + "/moved");
+    else std::filesystem::remove(LockFile());
+    bool back = false;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         !back && std::chrono::steady_clock::now() < end;) {
+      back = std::filesystem::exists(LockFile()) && ReadText(LockFile()) == OwnPidLine();
+      if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(Take(m_root.str()).has_value());
+    EXPECT_EQ(m_holder, ::getpid());
+  }
+}
 
 TEST_F(RootLockTest, MissingRootIsRefusedWithTheSystemsReason) {
   EXPECT_FALSE(Take(m_root.str() + "/absent").has_value());

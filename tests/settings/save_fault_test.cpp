@@ -81,9 +81,16 @@ TEST_P(SaveFault, ResultTellsWhetherThePrimaryIsDurable) {
       const BOOL saved = store.Save();
       SCOPED_TRACE("fault at call " + std::to_string(at));
       EXPECT_EQ(m.OpenDescriptors(), 0u);
-      // A failed save says why, once; a good one says nothing.
+      // A failed save says why, once; a good one says nothing unless its
+      // backup was not written, which it says once too.
       if (saved) {
-        EXPECT_TRUE(debug.Lines().empty());
+        ASSERT_LE(debug.Lines().size(), 1u);
+        if (!debug.Lines().empty()) {
+          const std::string& line = debug.Lines()[0];
+          EXPECT_EQ(line.rfind("Settings: backup not written: ", 0), 0u) << line;
+          EXPECT_NE(line.find(" \\NandFlash\\VAQFuns"), std::string::npos) << line;
+          EXPECT_NE(line.find(std::string(": ") + c.reason + "\n"), std::string::npos) << line;
+        }
       } else {
         ASSERT_EQ(debug.Lines().size(), 1u);
         const std::string& line = debug.Lines()[0];

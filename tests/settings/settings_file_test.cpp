@@ -235,22 +235,44 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ShortPrimary,
                                                               Beside::SameShortBackup)),
                          ShortCaseName);
 
-TEST_F(Store, LongPrimaryCountsFirst86BytesAndSaveTruncates) {
+// A copy longer than a record, however valid its first 86 bytes, is damaged
+// like a short one: set aside whole by a rename, never copied over the other.
+struct LongCase {
+  const char* name;
+  bool longPrimary, longBackup;  // otherwise that copy is kGood, or missing when both are false for it
+  bool backupThere;
+  bool loaded;
+};
+
+const LongCase kLongCases[] = {
+    {"PrimaryAlone", true, false, false, false},
+    {"PrimaryWithGoodBackup", true, false, true, true},
+    {"BackupWithGoodPrimary", false, true, true, true},
+    {"BothTheSame", true, true, true, false},
+};
+
+class LongCopy : public Store, public ::testing::WithParamInterface<LongCase> {};
+
+TEST_P(LongCopy, IsSetAsideWholeAndNeverCopied) {
+  const LongCase& c = GetParam();
   // Filled in place: growing an 86-byte vector here trips GCC 12's bounds
   // check at -O3 with a false report inside vector::resize.
   Bytes content(200, 0xEE);
   std::copy(kGood.begin(), kGood.end(), content.begin());
-  Put(IniHost(), content);
+  Put(IniHost(), c.longPrimary ? content : ToBytes(kGood));
+  if (c.backupThere) Put(BakHost(), c.longBackup ? content : ToBytes(kGood));
   CSettingsFile store;
-  EXPECT_TRUE(store.IsLoaded());
-  EXPECT_EQ(store.Record(), AsLoaded(kGood));
-  EXPECT_EQ(Get(BakHost()), content);  // the repair copies the whole file
-
-  ASSERT_TRUE(store.Save());
-  const SettingsRecord saved = MakeRecord(1, {{40, 0}, {7, 0}});
-  EXPECT_EQ(Get(IniHost()), ToBytes(saved));
-  EXPECT_EQ(Get(BakHost()), ToBytes(saved));
+  EXPECT_EQ(store.IsLoaded(), c.loaded);
+  EXPECT_EQ(Get(IniAsideHost()), c.longPrimary ? std::optional(content) : std::nullopt);
+  EXPECT_EQ(Get(BakAsideHost()), c.longBackup ? std::optional(content) : std::nullopt);
+  // What stays is one record or nothing: no repair carried the long file over.
+  const std::optional<Bytes> whole = c.loaded ? std::optional(ToBytes(kGood)) : std::nullopt;
+  EXPECT_EQ(Get(IniHost()), whole);
+  EXPECT_EQ(Get(BakHost()), whole);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongCopy, ::testing::ValuesIn(kLongCases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Store, Byte40ReadsZeroAfterLoadAndIsSavedAsZero) {
   ASSERT_TRUE(test_support::WriteSettingsCopies(m_root.path(), kGood));
@@ -342,6 +364,25 @@ TEST_P(OddPrimary, CountsAsUnreadAndIsNeverWrittenThrough) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OddPrimary,
                          ::testing::Values(Node::Folder, Node::Symlink, Node::DanglingSymlink, Node::Fifo));
+
+// A backup that cannot be written leaves the verdict to the durable primary,
+// but not silently: one debug line with the call and the system's reason. The
+// load before it, which could not restore the backup either, says so too.
+TEST_F(Store, BackupBlockedByAFolderSavesAndSaysWhyOnce) {
+  Put(IniHost(), ToBytes(kGood));
+  std::filesystem::create_directories(BakHost() + "/in-the-way");
+  const std::string why = "rename \\NandFlash\\VAQFuns\\Settings.ini.bak: Is a directory\n";
+  DebugLines debug;
+  CSettingsFile store;
+  EXPECT_TRUE(store.IsLoaded());
+  EXPECT_EQ(debug.Lines(), std::vector<std::string>{"Settings: repair failed: " + why});
+  store.SetOption(0, 0);
+  EXPECT_TRUE(store.Save());
+  EXPECT_EQ(debug.Lines(), (std::vector<std::string>{"Settings: repair failed: " + why,
+                                                     "Settings: backup not written: " + why}));
+  EXPECT_EQ((*Get(IniHost()))[0], 0);
+  EXPECT_TRUE(std::filesystem::is_directory(BakHost() + "/in-the-way"));
+}
 
 TEST_F(Store, FolderAtBothPathsIsNeitherReadNorDeleted) {
   std::filesystem::create_directory(IniHost());

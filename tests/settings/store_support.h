@@ -47,13 +47,13 @@ class RecordingFileOps final : public fs::IFileOps {
     actions.push_back("write " + Name(path));
     return m_inner.WriteWhole(path, data, n, failure);
   }
-  bool CopyReplace(const CString& from, const CString& to) override {
+  bool CopyReplace(const CString& from, const CString& to, fs::Failure* failure) override {
     actions.push_back("copy " + Name(from) + " over " + Name(to));
-    return m_inner.CopyReplace(from, to);
+    return m_inner.CopyReplace(from, to, failure);
   }
-  bool MoveReplace(const CString& from, const CString& to) override {
+  bool MoveReplace(const CString& from, const CString& to, fs::Failure* failure) override {
     actions.push_back("move " + Name(from) + " to " + Name(to));
-    return m_inner.MoveReplace(from, to);
+    return m_inner.MoveReplace(from, to, failure);
   }
 
  private:

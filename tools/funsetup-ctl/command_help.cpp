@@ -120,7 +120,7 @@ std::string ProgramHelp() {
     out += "  " + usage + std::string(usage.size() < 26 ? 26 - usage.size() : 1, ' ') + c.summary + "\n";
   }
   out += "\nOptions (before the command or among its operands):\n"
-         "  --root DIR     the device root (default: " + ShownText(fs::DefaultDeviceRoot()) + ")\n"
+         "  --root DIR     the device root (default: " + ShownText(fs::DefaultDeviceRootShown()) + ")\n"
          "  --json         print one JSON object instead of text (UTF-8; a byte of a path or\n"
          "                 argument that is not UTF-8 is the four characters \\xHH there)\n"
          "  --wait SECS    a write waits up to SECS for the dialog or another writer to let go\n"

@@ -15,8 +15,8 @@ class NoFiles final : public fs::IFileOps {
   bool CreateFolder(const CString&) override { return false; }
   std::optional<size_t> ReadUpTo(const CString&, void*, size_t) override { return std::nullopt; }
   bool WriteWhole(const CString&, const void*, size_t, fs::Failure*) override { return false; }
-  bool CopyReplace(const CString&, const CString&) override { return false; }
-  bool MoveReplace(const CString&, const CString&) override { return false; }
+  bool CopyReplace(const CString&, const CString&, fs::Failure*) override { return false; }
+  bool MoveReplace(const CString&, const CString&, fs::Failure*) override { return false; }
 };
 
 }  // namespace

@@ -120,6 +120,10 @@ int main(int argc, char** argv) {
     std::fputs(ctl::CommandHelp(*command).c_str(), stdout);
     return 0;
   }
+  if (line->root.empty()) {
+    std::fprintf(stderr, "funsetup-ctl: %s\n", fs::NoDefaultRootReason().c_str());
+    return 2;
+  }
   std::error_code ec;
   const std::string root = std::filesystem::absolute(line->root, ec).lexically_normal().string();
   fs::SetDeviceRoot(root);

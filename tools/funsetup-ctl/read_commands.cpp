@@ -147,7 +147,7 @@ int RunExport(const Options& options, const Operands& operands) {
   }
   const std::string text = FormatExport(view.record, from);
   fs::Failure failure;
-  if (!fs::WriteFileDurably(fs::SystemCalls(), path, text.data(), text.size(), &failure)) {
+  if (!fs::WriteOutputFile(path, text.data(), text.size(), &failure)) {
     return Fail("export", "cannot write " + path + ": " + fs::Describe(failure), 1);
   }
   if (options.json) PrintLine(JsonObject({{"exported", JsonString(path)}}));

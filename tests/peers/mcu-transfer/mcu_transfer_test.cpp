@@ -1,5 +1,7 @@
 // The real mcu-transfer program on a private bus, with this process as the dialog.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -108,6 +110,28 @@ TEST_F(McuTransfer, SetsAreStoredAndSurviveARestart) {
   QueryAll(mcu);
   ASSERT_TRUE(WaitReplies(6));
   EXPECT_EQ(Replies(), sets);
+}
+
+// Run as root on a root the unit's user owns, the stand-in leaves that user its lock and its
+// values, folders included.
+TEST_F(McuTransfer, RunAsRootLeavesWhatItCreatesToTheRootsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a root to another user";
+  constexpr uid_t kUser = 65534;
+  constexpr gid_t kGroup = 65534;
+  std::filesystem::create_directories(Root());
+  ASSERT_EQ(::chown(Root().c_str(), kUser, kGroup), 0);
+  OwnWindow(SETUP_WINDOW_TITLE);
+  HWND mcu = StartMcu();
+  SendMessageW(mcu, MSG_MCUSET, 0, 3);
+  ASSERT_TRUE(WaitReplies(1));
+  StopMcu();
+  ASSERT_TRUE(std::filesystem::exists(Root() + "/NandFlash/McuTransfer/values.txt"));
+  for (const auto& e : std::filesystem::recursive_directory_iterator(Root())) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kUser) << e.path();
+    EXPECT_EQ(st.st_gid, kGroup) << e.path();
+  }
 }
 
 TEST_F(McuTransfer, ReplySentFromInsideItsHandlerArrivesBeforeTheSendReturns) {
