@@ -38,6 +38,12 @@ bool PrepareRoot(std::string* why) {
   return true;
 }
 
+void LoadQuietly(std::optional<CSettingsFile>& store) {
+  dbg::SetSink([](const std::u16string&) {});
+  store.emplace();
+  dbg::SetSink({});
+}
+
 bool SaveWrites(CSettingsFile& store, const std::vector<ByteWrite>& writes, std::string* why) {
   for (const ByteWrite& w : writes) store.SetOption(w.index, w.value);
   // Save says why it failed on the debug channel, in one line.

@@ -20,6 +20,10 @@ std::optional<fs::RootLock> LockForWrite(int waitSeconds, std::string* why);
 // The folders every unit has: the root and its NandFlash, made as the dialog makes them.
 bool PrepareRoot(std::string* why);
 
+// Constructs the store, whose load repairs the files, without its debug lines: the tool judges
+// each repair step from the files afterwards and says itself what failed.
+void LoadQuietly(std::optional<CSettingsFile>& store);
+
 // Sets the bytes in a store that has loaded (and so repaired) the files, then
 // saves. False with the reason when Save fails or the copies on disk do not
 // both hold the record afterwards.

@@ -46,13 +46,14 @@ int Write(const std::string& command, const Options& options, const std::vector<
   if (!whole && !session->before.plan.loaded) {
     return Fail(command, VerdictText(session->before) + "; import a whole export or run defaults", 1);
   }
-  CSettingsFile store;
+  std::optional<CSettingsFile> store;
+  LoadQuietly(store);
   // Saving would replace a damaged copy the load could not set aside.
   if (session->before.plan.ChangesFiles()) {
     const RepairOutcome repair = JudgeRepair(session->before);
     if (repair.setAsideFailed) return Fail(command, repair.failed + "; nothing written", 1);
   }
-  if (!SaveWrites(store, writes, &why)) return Fail(command, why, 1);
+  if (!SaveWrites(*store, writes, &why)) return Fail(command, why, 1);
   const StoreView after = ViewStore();
   if (options.json) {
     std::vector<std::string> quoted;
@@ -137,7 +138,8 @@ int RunRepair(const Options& options, const Operands& operands) {
   const StoreView& before = session->before;
   RepairOutcome outcome;
   if (before.plan.ChangesFiles()) {
-    CSettingsFile store;  // its load is the repair, exactly as the dialog's start does it
+    std::optional<CSettingsFile> store;
+    LoadQuietly(store);  // its load is the repair, exactly as the dialog's start does it
     outcome = JudgeRepair(before);
   }
   const std::vector<std::string>& done = outcome.done;
