@@ -120,7 +120,9 @@ fi
 # Installed and purged, as root on a machine without the package: the scripts make the user and
 # the folders, and a purge takes what they made but the unit's settings. One run at a time.
 if [ "$(id -u)" -eq 0 ] && ! dpkg -s funsetup >/dev/null 2>&1; then
-  exec 9>/run/lock/funsetup-package-test.lock
+  lockdir=/run/lock
+  [ -d $lockdir ] || lockdir=/tmp
+  exec 9>"$lockdir/funsetup-package-test.lock"
   flock -w 200 9 || fail "another package test holds the install lock"
   state=/var/lib/funsetup
   [ ! -e $state ] || fail "$state exists before the package is installed"
