@@ -92,6 +92,9 @@ for program in funsetup mcu-transfer funsetup-ctl; do
   [ ! -s "$work/man.err" ] || { cat "$work/man.err" >&2; fail "man complains about $program.1"; }
   grep -q "^NAME" <<<"$text" || fail "$program.1 has no NAME"
   grep -q -- "--root" <<<"$text" || fail "$program.1 does not show --root from --help"
+  # Defaults in the builder's home read as the reader's.
+  ! zcat "$page" | grep -q 'nonexistenthome\|default: /[^ ]*/\.local' ||
+    fail "$program.1 names a home folder: $(zcat "$page" | grep -m1 '\.local')"
 done
 
 # Completion of funsetup-ctl's commands and setting names, from the unpacked program's own help.
