@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,7 +144,7 @@ class Cage {
   // output reads back a client's full-screen buffer that it scans out directly as black (any
   // client's, at any size that fills the output); a turned output is always composited.
   // The size the program sees is the same, and grim turns the picture back.
-  bool Start(std::string* why) {
+  bool Start(const std::vector<std::string>& options, std::string* why) {
     const std::string log = Log();
     m_pid = fork();
     if (m_pid < 0) return false;
@@ -162,8 +163,9 @@ class Cage {
       setenv("WLR_RENDERER", "pixman", 1);
       const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
       setenv("ASAN_OPTIONS", (asan + ":detect_leaks=0").c_str(), 1);
-      std::vector<std::string> args{"cage", "-r", "-r", "--", Program(), "--fullscreen", "--root",
-                                    (m_dir / "device").string()};
+      std::vector<std::string> args{"cage", "-r", "-r", "--", Program()};
+      args.insert(args.end(), options.begin(), options.end());
+      args.insert(args.end(), {"--root", (m_dir / "device").string()});
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -220,32 +222,66 @@ bool Have(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-TEST(Kiosk, CageShowsTheDialogsOwnRenderFullScreenOnWayland) {
+// The top left corner of an image, where cage puts a window smaller than its output.
+RgbImage Corner(const RgbImage& image, int width, int height) {
+  if (image.width < width || image.height < height) return image;
+  RgbImage out;
+  out.width = width;
+  out.height = height;
+  out.rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) out.At(x, y)[c] = image.At(x, y)[c];
+  return out;
+}
+
+// cage's first configure is 0x0, "pick your size": full screen, the output's; else the --screen size.
+struct CageCase {
+  const char* name;
+  std::vector<std::string> options;
+  int width, height;  // what the dialog shows, from the top left corner of the 1280x720 output
+  const char* line;   // the screen's debug line
+};
+void PrintTo(const CageCase& c, std::ostream* os) { *os << c.name; }
+
+class CageKiosk : public ::testing::TestWithParam<CageCase> {};
+
+TEST_P(CageKiosk, ShowsTheDialogsOwnRenderOnWayland) {
+  const CageCase& c = GetParam();
   for (const char* tool : {"cage", "grim", "Xwayland"})
     if (!Have(tool)) GTEST_SKIP() << tool << " is not installed (scripts/deps.sh)";
   KioskUser user;
   ASSERT_TRUE(user.Ready()) << "could not make a user for the kiosk";
   Cage cage(user);
   std::string why;
-  ASSERT_TRUE(cage.Start(&why)) << why;
+  ASSERT_TRUE(cage.Start(c.options, &why)) << why;
 
-  // wlroots' headless output is 1280x720; the dialog takes the compositor's size.
-  const RgbImage want = Rendered(1280, 720);
-  ASSERT_EQ(want.width, 1280);
+  const RgbImage want = Rendered(c.width, c.height);
+  ASSERT_EQ(want.width, c.width);
   RgbImage shown;
   for (auto end = Clock::now() + std::chrono::seconds(15); Clock::now() < end;) {
     shown = cage.Screenshot();
-    if (Alike(want, shown)) break;
+    if (Alike(want, Corner(shown, c.width, c.height))) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-  KeepShot(shown, "kiosk-cage");
+  KeepShot(shown, std::string("kiosk-cage-") + c.name);
   ASSERT_FALSE(shown.Empty()) << "no screenshot from grim: " << cage.Output();
+  // wlroots' headless output.
   EXPECT_EQ(shown.width, 1280);
   EXPECT_EQ(shown.height, 720);
-  EXPECT_TRUE(Alike(want, shown)) << "cage does not show the dialog's render; " << cage.Output();
+  EXPECT_TRUE(Alike(want, Corner(shown, c.width, c.height))) << "cage does not show the dialog's render; "
+                                                             << cage.Output();
   // cage offers Xwayland too (DISPLAY is set); the dialog takes Wayland and says so once.
-  EXPECT_EQ(Count(cage.Output(), "screen: wayland 1280x720 full screen\n"), 1u) << cage.Output();
+  EXPECT_EQ(Count(cage.Output(), c.line), 1u) << cage.Output();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CageKiosk,
+    ::testing::Values(
+        // funsetup.service's command: the output's size.
+        CageCase{"FullScreen", {"--fullscreen"}, 1280, 720, "screen: wayland 1280x720 full screen\n"},
+        CageCase{"Window", {"--screen", "800x480"}, 800, 480, "screen: wayland 800x480 window\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // Weston's kiosk shell as a window on a private X server, so that the X pointer taps. DISPLAY
 // names that server too: the dialog still goes to the compositor through Wayland.
