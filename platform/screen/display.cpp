@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/base/utf.h"
+#include "platform/dbg/dbg.h"
 #include "platform/screen/damage.h"
 #include "platform/screen/icon_surface.h"
 #include "platform/screen/keyboard.h"
@@ -282,6 +283,9 @@ bool OpenDisplay(const ScreenOptions& options, std::string* why) {
   // No text entry here; keeps input-method connections from being set up.
   SDL_StopTextInput();
   SetScreenSize(d->m_width, d->m_height);
+  // Which way the screen went is otherwise invisible: cage offers both Wayland and Xwayland.
+  NKDbgPrintfW(u"screen: %s %dx%d %s\n", utf::FromUtf8(traits.option).c_str(), d->m_width, d->m_height,
+               options.fullscreen ? u"full screen" : u"window");
   Current() = std::move(d);
   for (int fd : Current()->m_wake.fds) {
     AddWaitSource(fd, [fd] {

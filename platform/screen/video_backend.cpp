@@ -8,6 +8,7 @@
 #include <wayland-client-core.h>
 #include <wayland-client-protocol.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cerrno>
@@ -139,6 +140,10 @@ std::vector<Backend> BackendsToTry(const std::string& requested, std::string* wh
   std::vector<Backend> out;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
     if (std::optional<Backend> b = BackendNamed(SDL_GetVideoDriver(i))) out.push_back(*b);
+  // SDL tries X11 first, so under a compositor that also runs Xwayland (cage sets DISPLAY) the
+  // screen would go through Xwayland. A compositor's own protocol comes first where one is named.
+  if (const char* wl = std::getenv("WAYLAND_DISPLAY"); wl && *wl)
+    std::stable_partition(out.begin(), out.end(), [](Backend b) { return b == Backend::kWayland; });
   if (out.empty()) Fail(why, "this SDL has none of the back ends " + BackendChoices());
   return out;
 }
@@ -147,6 +152,10 @@ bool StartVideo(Backend backend, std::string* why) {
   wl_log_set_handler_client(QuietWaylandLog);
   const BackendTraits& traits = TraitsOf(backend);
   if (backend == Backend::kWayland && SdlNeedsSeat() && !WaylandCanStart(why)) return false;
+  // A compositor that wants client-side decorations (cage does) makes SDL 2 switch the window to
+  // libdecor: it unmaps the window, and with no libdecor plugin never gives it a role again, so
+  // nothing is ever shown. Our windows draw no frame of their own; the window keeps its role.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0", SDL_HINT_OVERRIDE);
   // Over SDL_VIDEODRIVER too: the request was already read from it, or the option overrules it.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, traits.option, SDL_HINT_OVERRIDE);
   // On X the window surface goes straight through the server (no GL driver to load). Elsewhere

@@ -36,8 +36,9 @@ std::optional<Backend> BackendNamed(std::string_view name);
 std::string BackendChoices();
 
 // The back ends to try, in order: the requested one alone (an empty request takes
-// SDL_VIDEODRIVER), else those this SDL has, in SDL's own order. Empty and a reason when the
-// request names none of ours or this SDL lacks it.
+// SDL_VIDEODRIVER), else those this SDL has, in SDL's own order except that Wayland comes first
+// when WAYLAND_DISPLAY names a compositor. Empty and a reason when the request names none of ours
+// or this SDL lacks it.
 std::vector<Backend> BackendsToTry(const std::string& requested, std::string* why);
 
 // Starts SDL's video on one back end. False and a one-line reason, with SDL's video left closed.

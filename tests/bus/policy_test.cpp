@@ -1,5 +1,6 @@
 // The unit's bus policy (deploy/funsetup-bus.conf) on a private daemon: the user the programs run
-// as owns our names; a process of another user connects and calls, but owns none of them.
+// as owns our names; a process of a user in the technicians' group connects and calls, but owns
+// none of them; any other user is not let in.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -29,12 +30,22 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-// The shipped policy, with its user set to whoever runs the test and its socket in folder.
-std::string PolicyFor(const std::string& user, const std::string& socket) {
+// The group of nobody, the other user of these tests: a technician, let in to call.
+std::string NobodysGroup() {
+  passwd* nobody = getpwnam("nobody");
+  group* g = nobody ? getgrgid(nobody->pw_gid) : nullptr;
+  return g ? g->gr_name : "nogroup";
+}
+
+// The shipped policy, with its user set to whoever runs the test, its technicians' group to
+// `technicians` and its socket in folder.
+std::string PolicyFor(const std::string& user, const std::string& socket,
+                      const std::string& technicians = NobodysGroup()) {
   std::ifstream in(FUNSETUP_BUS_POLICY);
   std::stringstream text;
   text << in.rdbuf();
   std::string conf = Replaced(text.str(), "<policy user=\"funsetup\">", "<policy user=\"" + user + "\">");
+  conf = Replaced(conf, "<allow group=\"funsetup\"/>", "<allow group=\"" + technicians + "\"/>");
   return Replaced(conf, "<listen>unix:path=/run/funsetup/bus</listen>", "<listen>unix:path=" + socket + "</listen>");
 }
 
@@ -170,6 +181,32 @@ TEST_F(Policy, AnotherUserCallsButOwnsNoneOfOurNames) {
       << got["join"];
   EXPECT_EQ(got["call"], "answered");
   EXPECT_EQ(bus::ReservedNameOwner(mcu::kMcuReservedBusName), bus::UniqueName());
+}
+
+// A user outside the technicians' group (and neither root nor the unit's user) cannot connect.
+TEST_F(Policy, AUserOutsideTheGroupIsNotLetIn) {
+  if (geteuid() != 0) GTEST_SKIP() << "running a process as another user (nobody) needs root";
+  passwd* nobody = getpwnam("nobody");
+  ASSERT_TRUE(nobody);
+  TempDir dir("funsetup-policy-out");
+  chmod(dir.str().c_str(), 0755);
+  const std::string conf = (dir / "bus.conf").string();
+  std::ofstream(conf) << PolicyFor(getpwuid(geteuid())->pw_name, (dir / "bus").string(), "root");
+  std::string error;
+  std::unique_ptr<PrivateBus> daemon = PrivateBus::Start(&error, conf);
+  ASSERT_TRUE(daemon) << error;
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
+    // Let in or not is known once the bus answers Hello.
+    sd_bus* b = Open(daemon->Address());
+    const char* unique = nullptr;
+    _exit(b && sd_bus_get_unique_name(b, &unique) >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "nobody outside the group was let in (0) or could not be run (3)";
 }
 
 }  // namespace

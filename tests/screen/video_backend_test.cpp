@@ -1,4 +1,5 @@
-// Which video back ends the screen tries: the option, else SDL_VIDEODRIVER, else SDL's own order.
+// Which video back ends the screen tries: the option, else SDL_VIDEODRIVER, else SDL's own order
+// with Wayland first where WAYLAND_DISPLAY names a compositor.
 #include "platform/screen/video_backend.h"
 
 #include <fcntl.h>
@@ -20,7 +21,8 @@ struct Case {
   std::string requested;
   const char* env;  // SDL_VIDEODRIVER; nullptr: unset
   std::vector<Backend> want;
-  std::string reason = {};  // part of the reason when want is empty
+  std::string reason = {};          // part of the reason when want is empty
+  const char* wayland = nullptr;    // WAYLAND_DISPLAY; nullptr: unset
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -28,18 +30,23 @@ class BackendsToTryTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     if (const char* old = std::getenv("SDL_VIDEODRIVER")) m_saved = old;
+    if (const char* old = std::getenv("WAYLAND_DISPLAY")) m_savedWayland = old;
   }
   void TearDown() override {
     if (m_saved) setenv("SDL_VIDEODRIVER", m_saved->c_str(), 1);
     else unsetenv("SDL_VIDEODRIVER");
+    if (m_savedWayland) setenv("WAYLAND_DISPLAY", m_savedWayland->c_str(), 1);
+    else unsetenv("WAYLAND_DISPLAY");
   }
-  std::optional<std::string> m_saved;
+  std::optional<std::string> m_saved, m_savedWayland;
 };
 
 TEST_P(BackendsToTryTest, TakesTheRequestThenTheEnvironmentThenSdlsOrder) {
   const Case& c = GetParam();
   if (c.env) setenv("SDL_VIDEODRIVER", c.env, 1);
   else unsetenv("SDL_VIDEODRIVER");
+  if (c.wayland) setenv("WAYLAND_DISPLAY", c.wayland, 1);
+  else unsetenv("WAYLAND_DISPLAY");
   std::string why;
   EXPECT_EQ(screen::BackendsToTry(c.requested, &why), c.want);
   if (c.want.empty()) {
@@ -51,9 +58,14 @@ TEST_P(BackendsToTryTest, TakesTheRequestThenTheEnvironmentThenSdlsOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Requests, BackendsToTryTest,
     ::testing::Values(
-        // SDL tries X11 before Wayland: a session with both keeps showing on X, as before.
+        // SDL tries X11 before Wayland: with no compositor named, X stays first.
         Case{"SdlOrder", "", nullptr, {Backend::kX11, Backend::kWayland, Backend::kKmsDrm}},
         Case{"EmptyEnvIsUnset", "", "", {Backend::kX11, Backend::kWayland, Backend::kKmsDrm}},
+        // A compositor that also runs Xwayland (cage sets DISPLAY too) is used through its own protocol.
+        Case{"WaylandFirstWhereNamed", "", nullptr, {Backend::kWayland, Backend::kX11, Backend::kKmsDrm}, {}, "wayland-1"},
+        Case{"EmptyWaylandDisplayIsUnset", "", nullptr, {Backend::kX11, Backend::kWayland, Backend::kKmsDrm}, {}, ""},
+        Case{"EnvOverWayland", "", "x11", {Backend::kX11}, {}, "wayland-1"},
+        Case{"OptionOverWayland", "x11", "wayland", {Backend::kX11}, {}, "wayland-1"},
         Case{"Option", "wayland", nullptr, {Backend::kWayland}},
         Case{"EnvAnyCase", "", "KMSDRM", {Backend::kKmsDrm}},
         Case{"OptionOverEnv", "x11", "wayland", {Backend::kX11}},

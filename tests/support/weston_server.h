@@ -31,6 +31,9 @@ class WestonServer {
   WestonServer& operator=(const WestonServer&) = delete;
   ~WestonServer() { Stop(); }
 
+  // Weston's kiosk shell ("kiosk-shell.so") instead of its desktop; before Start.
+  void SetShell(std::string shell) { m_shell = std::move(shell); }
+
   // xDisplay empty: the headless back end; else the X11 back end on that display. False and a
   // reason (with the end of Weston's log) when it does not come up.
   bool Start(const std::string& xDisplay, int width, int height, std::string* why) {
@@ -55,6 +58,7 @@ class WestonServer {
                                     "--socket=" + std::string(kSocket),
                                     // The screenshot protocol, for reading back what is shown.
                                     "--debug"};
+      if (!m_shell.empty()) args.push_back("--shell=" + m_shell);
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -68,7 +72,8 @@ class WestonServer {
         m_pid = -1;
         return Fail(why, "weston ended at start (is it installed?): " + LogTail());
       }
-      if (Connectable() && LogHas("launching '")) {
+      // The desktop shell is up once it launches its client; a kiosk shell has none to launch.
+      if (Connectable() && LogHas(m_shell.empty() ? "launching '" : m_shell + "'")) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return true;
       }
@@ -139,6 +144,7 @@ class WestonServer {
   }
 
   TempDir m_runtime;
+  std::string m_shell;
   pid_t m_pid = -1;
 };
 

@@ -1,4 +1,5 @@
 // funsetup-ctl monitor on a private bus, watching the real dialog start beside the real stand-in.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -107,7 +108,11 @@ class MonitorCommand : public ::testing::Test {
     std::stringstream text;
     text << in.rdbuf();
     std::string conf = text.str();
+    // nobody stands for a technician: in the group that may connect and call.
+    group* nogroup = getgrgid(65534);
+    const std::string technicians = nogroup ? nogroup->gr_name : "nogroup";
     for (auto [from, to] : {std::pair<std::string, std::string>{"user=\"funsetup\"", "user=\"root\""},
+                            {"group=\"funsetup\"", "group=\"" + technicians + "\""},
                             {"unix:path=/run/funsetup/bus", "unix:path=" + m_temp.str() + "/unit-bus"}}) {
       const size_t at = conf.find(from);
       if (at == std::string::npos) return false;
