@@ -57,10 +57,17 @@ bool ReapEnded(pid_t worker, std::optional<int>* status) {
   }
 }
 
-// This process's children, living or not yet reaped, from /proc.
+// This process's children, living or not yet reaped: the kernel's list when it keeps one (one
+// read, so a fork is seldom quicker), else a look at every process in /proc.
 std::vector<pid_t> Children() {
   std::vector<pid_t> children;
   const pid_t self = getpid();
+  if (FILE* f = std::fopen(("/proc/self/task/" + std::to_string(self) + "/children").c_str(), "re")) {
+    long pid = 0;
+    while (std::fscanf(f, "%ld", &pid) == 1) children.push_back(static_cast<pid_t>(pid));
+    std::fclose(f);
+    return children;
+  }
   DIR* proc = opendir("/proc");
   if (!proc) return children;
   while (dirent* e = readdir(proc)) {

@@ -30,6 +30,8 @@ constexpr char kUsage[] =
     "The answer goes to descriptor 3, one line a record: \"debug TEXT\" for each of the\n"
     "loader's debug lines, then \"result set|failed|missing|noexport|empty\".\n"
     "An empty number loads the library but calls nothing (\"empty\").\n"
+    "The library runs in a child process under an address-space limit, and everything\n"
+    "it starts is killed before the answer is given.\n"
     "Example, with the stand-in library that stores under FUNSETUP_DEVICE_ROOT:\n"
     "  printf A1 | FUNSETUP_DEVICE_ROOT=/var/lib/funsetup/device \\\n"
     "    /usr/lib/funsetup/funsetup-areacode --lib-dir /usr/lib/funsetup 3>&1\n";
