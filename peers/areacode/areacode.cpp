@@ -49,11 +49,14 @@ AREACODE_EXPORT int SetAreaCode(const char*, int) {
 #include <cstdlib>
 #include <string>
 
-// A library that leaves a daemon behind, the usual way: fork, setsid, fork again; the
-// daemon keeps every descriptor it inherited and sleeps. Its pid goes into the file named by
-// AREACODE_RECORD_FILE before the call returns (1), or never returns (AREACODE_DAEMON_HANGS).
+// A library that leaves a daemon behind, the usual way: fork, setsid, fork again; the daemon
+// keeps every descriptor it inherited and sleeps. Its pid goes into the file named by
+// AREACODE_RECORD_FILE before the call returns 1. With AREACODE_DAEMON_HANGS the process
+// between stays too, a tree two deep, and the call never returns.
 AREACODE_EXPORT int SetAreaCode(const char*, int) {
   const char* path = std::getenv("AREACODE_RECORD_FILE");
+  int ready[2];
+  if (pipe(ready) != 0) return 0;
   pid_t first = fork();
   if (first < 0) return 0;
   if (first == 0) {
@@ -69,15 +72,22 @@ AREACODE_EXPORT int SetAreaCode(const char*, int) {
         if (std::fclose(f) == 0) std::rename(temp.c_str(), path);
       }
     }
-    _exit(daemon > 0 ? 0 : 1);
+    const char done = daemon > 0 ? 1 : 0;
+    if (write(ready[1], &done, 1) < 0) _exit(1);
+#if defined(AREACODE_DAEMON_HANGS)
+    for (;;) pause();
+#endif
+    _exit(0);
   }
-  int status = 0;
-  while (waitpid(first, &status, 0) < 0) {
-  }
+  close(ready[1]);
+  char done = 0;
+  const bool started = read(ready[0], &done, 1) == 1 && done == 1;
+  close(ready[0]);
 #if defined(AREACODE_DAEMON_HANGS)
   for (;;) pause();
 #endif
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+  waitpid(first, nullptr, 0);
+  return started ? 1 : 0;
 }
 
 #elif defined(AREACODE_VARIANT_HOG)

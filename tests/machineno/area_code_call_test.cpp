@@ -162,7 +162,8 @@ TEST_P(LibraryLeavesADaemon, NothingOutlivesTheCall) {
   std::ifstream(pidFile) >> daemon;
   ASSERT_GT(daemon, 0) << "the library left no daemon";
   const bool gone = GoneWithin(daemon, std::chrono::seconds(0));
-  if (!gone) kill(daemon, SIGKILL);
+  // What survived holds this test's stderr: its whole group goes, so the run is not held up.
+  if (pid_t group = getpgid(daemon); !gone && group > 0 && group != getpgrp()) killpg(group, SIGKILL);
   EXPECT_TRUE(gone) << "daemon " << daemon << " outlived the call";
   EXPECT_EQ(o.result, c.result);
   std::string why = utf::ToUtf8(o.why);
