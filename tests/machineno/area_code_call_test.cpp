@@ -22,7 +22,7 @@
 #include "platform/base/utf.h"
 #include "platform/dbg/dbg.h"
 #include "platform/win/win.h"
-#include "tests/machineno/address_space_limit.h"
+#include "tests/machineno/host_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -150,6 +150,7 @@ class LibraryLeavesADaemon : public AreaCodeCall, public testing::WithParamInter
 // result still counts.
 TEST_P(LibraryLeavesADaemon, NothingOutlivesTheCall) {
   const DaemonCase& c = GetParam();
+  if (!ChildSubreaperHolds()) GTEST_SKIP() << "no child subreaper here (an emulator?)";
   machineno::SetAreaCodeBoundMs(500);
   TempDir dir("areacode-daemon");
   const fs::path pidFile = dir / "daemon";

@@ -12,7 +12,7 @@
 #include "platform/base/utf.h"
 #include "platform/dll/dll.h"
 #include "tests/support/dialog_harness.h"
-#include "tests/machineno/address_space_limit.h"
+#include "tests/machineno/host_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
