@@ -203,7 +203,10 @@ std::optional<int> RunGuarded(int answerFd, const std::function<int()>& work, st
   while (!status && !gaveUp) {
     // The caller's end shows POLLERR once its reader has closed it.
     pollfd p[3] = {{wake[0], POLLIN, 0}, {reading ? answer[0] : -1, POLLIN, 0}, {answerFd, 0, 0}};
-    if (poll(p, 3, -1) < 0) continue;
+    if (poll(p, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
     if (p[0].revents) Drain(wake[0]);
     if (p[1].revents) reading = ReadSome(answer[0], &received);
     if (p[2].revents & (POLLERR | POLLHUP | POLLNVAL)) gaveUp = true;
