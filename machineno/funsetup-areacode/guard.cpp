@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -95,7 +96,7 @@ std::vector<pid_t> Children() {
 // killing its children until it has none leaves no descendant. Only its own children are
 // signalled (their numbers cannot be reused before it reaps them), with the whole group of
 // any that leads one, which reaches a fork in progress as well.
-bool EndEverythingBelow(pid_t worker, std::optional<int>* status, int wake) {
+void EndEverythingBelow(pid_t worker, std::optional<int>* status, int wake) {
   const Clock::time_point until = Clock::now() + std::chrono::milliseconds(kEndProcessesMs);
   while (ReapEnded(worker, status)) {
     for (pid_t child : Children()) {
@@ -103,12 +104,11 @@ bool EndEverythingBelow(pid_t worker, std::optional<int>* status, int wake) {
       kill(child, SIGKILL);
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0) return false;
+    if (left <= 0) return;
     pollfd p{wake, POLLIN, 0};
     // A short look again as well: an orphan handed over meanwhile sends no SIGCHLD to us.
     if (poll(&p, 1, static_cast<int>(std::min<long long>(left, 10))) > 0) Drain(wake);
   }
-  return true;
 }
 
 // The child's share of the address space: what it has mapped now plus the library's budget.
@@ -118,7 +118,8 @@ void LimitAddressSpace() {
     if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
     std::fclose(f);
   }
-  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + kLibraryAddressSpace;
+  const rlim_t mapped = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+  const rlim_t limit = mapped + kLibraryAddressSpace;
   // The hard limit too, so the library cannot lift it.
   const rlimit r{limit, limit};
   if (setrlimit(RLIMIT_AS, &r) != 0)

@@ -131,11 +131,13 @@ int main(int argc, char** argv) {
     return Answer(AreaCodeResult::kFailed);
   }
   std::string why;
-  std::optional<int> status = helper::RunGuarded(machineno::kResultFd, [&] { return CallLibrary(libDir, number); }, &why);
+  std::optional<int> status =
+      helper::RunGuarded(machineno::kResultFd, [&] { return CallLibrary(libDir, number); }, &why);
   if (status) helper::EndLike(*status);
   if (!why.empty()) {
     WriteRecord(machineno::kDebugRecord, "funsetup-areacode: cannot call the library, " + why);
     return Answer(AreaCodeResult::kFailed);
   }
+  // The caller gave up before the library's process ended.
   return 1;
 }
