@@ -29,6 +29,8 @@ using Clock = std::chrono::steady_clock;
 
 // More than any honest helper says; the rest is read and dropped so it cannot block.
 constexpr size_t kMaxAnswerBytes = 64 * 1024;
+// How long a helper that was told to stop may take to end what it started.
+constexpr int kHelperEndMs = 1000;
 
 struct ResultText {
   AreaCodeResult result;
@@ -213,7 +215,13 @@ AreaCodeOutcome CallSetAreaCode(const std::string& libDir, std::string_view numb
 
   std::string answer;
   bool ended = ReadAnswer(answerFd.get(), deadline, &answer) && WaitForExit(pid, deadline);
-  // Whatever the library left behind in the helper's group goes with it; the helper, not yet
+  if (!ended) {
+    // Closing the answer tells the helper the call is over: it kills what the library started,
+    // daemons included, and ends. Only a helper that does not is killed outright.
+    answerFd.Reset();
+    WaitForExit(pid, Clock::now() + std::chrono::milliseconds(kHelperEndMs));
+  }
+  // A helper that is not ours may have left something in its group; the helper, not yet
   // reaped, keeps the group's number from being reused until then.
   killpg(pid, SIGKILL);
   kill(pid, SIGKILL);  // in case the library moved the helper out of its group

@@ -6,7 +6,8 @@
 // bytes (without the NUL) from stdin up to end of file, and answers on descriptor 3,
 // one line a record: any number of "debug <text>" (the loader's own debug lines),
 // then exactly one "result <word>". stdout and the exit status are not the answer:
-// the library shares them and could write there.
+// the library shares them and could write there. A caller that gives up closes its end
+// of descriptor 3; the helper then ends every process it started, and itself.
 #pragma once
 
 #include <cstddef>

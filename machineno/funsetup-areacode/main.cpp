@@ -7,9 +7,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "machineno/area_code_protocol.h"
+#include "machineno/funsetup-areacode/guard.h"
 #include "peers/areacode/areacode.h"
 #include "platform/base/utf.h"
 #include "platform/base/version.h"
@@ -28,6 +30,8 @@ constexpr char kUsage[] =
     "The answer goes to descriptor 3, one line a record: \"debug TEXT\" for each of the\n"
     "loader's debug lines, then \"result set|failed|missing|noexport|empty\".\n"
     "An empty number loads the library but calls nothing (\"empty\").\n"
+    "The library runs in a child process under an address-space limit, and everything\n"
+    "it starts is killed before the answer is given.\n"
     "Example, with the stand-in library that stores under FUNSETUP_DEVICE_ROOT:\n"
     "  printf A1 | FUNSETUP_DEVICE_ROOT=/var/lib/funsetup/device \\\n"
     "    /usr/lib/funsetup/funsetup-areacode --lib-dir /usr/lib/funsetup 3>&1\n";
@@ -61,6 +65,27 @@ bool ReadNumber(std::string* number) {
   }
   number->assign(buf, have);
   return true;
+}
+
+// In the library's own process, its descriptor 3 leading to the helper.
+int CallLibrary(const std::string& libDir, const std::string& number) {
+  dbg::SetSink([](const std::u16string& text) { WriteRecord(machineno::kDebugRecord, utf::ToUtf8(text)); });
+  dll::SetLibraryFolder(libDir);
+  HMODULE lib = LoadLibraryW(u"AreaCode.dll");
+  if (!lib) return Answer(AreaCodeResult::kMissing);
+  auto setAreaCode = reinterpret_cast<SetAreaCodeProc>(GetProcAddressW(lib, kSetAreaCodeExport));
+  AreaCodeResult result;
+  if (number.empty()) {
+    result = AreaCodeResult::kEmpty;
+  } else if (!setAreaCode) {
+    result = AreaCodeResult::kNoExport;
+  } else {
+    result = setAreaCode(number.c_str(), static_cast<int>(number.size())) ? AreaCodeResult::kSet
+                                                                          : AreaCodeResult::kFailed;
+  }
+  Answer(result);
+  FreeLibrary(lib);
+  return 0;
 }
 
 }  // namespace
@@ -98,29 +123,21 @@ int main(int argc, char** argv) {
   }
   // Whatever the library starts must not hold the answer open.
   fcntl(machineno::kResultFd, F_SETFD, flags | FD_CLOEXEC);
-  dbg::SetSink([](const std::u16string& text) { WriteRecord(machineno::kDebugRecord, utf::ToUtf8(text)); });
 
   std::string number;
   if (!ReadNumber(&number)) {
-    NKDbgPrintfW(u"funsetup-areacode: no number on stdin (at most %d bytes)\n",
-                 static_cast<int>(machineno::kMaxNumberBytes));
+    WriteRecord(machineno::kDebugRecord, "funsetup-areacode: no number on stdin (at most " +
+                                             std::to_string(machineno::kMaxNumberBytes) + " bytes)");
     return Answer(AreaCodeResult::kFailed);
   }
-
-  dll::SetLibraryFolder(libDir);
-  HMODULE lib = LoadLibraryW(u"AreaCode.dll");
-  if (!lib) return Answer(AreaCodeResult::kMissing);
-  auto setAreaCode = reinterpret_cast<SetAreaCodeProc>(GetProcAddressW(lib, kSetAreaCodeExport));
-  AreaCodeResult result;
-  if (number.empty()) {
-    result = AreaCodeResult::kEmpty;
-  } else if (!setAreaCode) {
-    result = AreaCodeResult::kNoExport;
-  } else {
-    result = setAreaCode(number.c_str(), static_cast<int>(number.size())) ? AreaCodeResult::kSet
-                                                                          : AreaCodeResult::kFailed;
+  std::string why;
+  std::optional<int> status =
+      helper::RunGuarded(machineno::kResultFd, [&] { return CallLibrary(libDir, number); }, &why);
+  if (status) helper::EndLike(*status);
+  if (!why.empty()) {
+    WriteRecord(machineno::kDebugRecord, "funsetup-areacode: cannot call the library, " + why);
+    return Answer(AreaCodeResult::kFailed);
   }
-  Answer(result);
-  FreeLibrary(lib);
-  return 0;
+  // The caller gave up before the library's process ended.
+  return 1;
 }

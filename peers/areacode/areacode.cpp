@@ -40,6 +40,84 @@ AREACODE_EXPORT int SetAreaCode(const char*, int) {
   for (;;) pause();
 }
 
+#elif defined(AREACODE_VARIANT_DAEMON)
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// A library that leaves a daemon behind, the usual way: fork, setsid, fork again; the daemon
+// keeps every descriptor it inherited and sleeps. Its pid goes into the file named by
+// AREACODE_RECORD_FILE before the call returns 1. With AREACODE_DAEMON_HANGS the process
+// between stays too, a tree two deep, and the call never returns.
+AREACODE_EXPORT int SetAreaCode(const char*, int) {
+  const char* path = std::getenv("AREACODE_RECORD_FILE");
+  int ready[2];
+  if (pipe(ready) != 0) return 0;
+  pid_t first = fork();
+  if (first < 0) return 0;
+  if (first == 0) {
+    setsid();
+    pid_t daemon = fork();
+    if (daemon == 0) {
+      for (;;) pause();
+    }
+    if (daemon > 0 && path && *path) {
+      const std::string temp = std::string(path) + ".tmp";
+      if (FILE* f = std::fopen(temp.c_str(), "w")) {
+        std::fprintf(f, "%d\n", static_cast<int>(daemon));
+        if (std::fclose(f) == 0) std::rename(temp.c_str(), path);
+      }
+    }
+    const char done = daemon > 0 ? 1 : 0;
+    if (write(ready[1], &done, 1) < 0) _exit(1);
+#if defined(AREACODE_DAEMON_HANGS)
+    for (;;) pause();
+#endif
+    _exit(0);
+  }
+  close(ready[1]);
+  char done = 0;
+  const bool started = read(ready[0], &done, 1) == 1 && done == 1;
+  close(ready[0]);
+#if defined(AREACODE_DAEMON_HANGS)
+  for (;;) pause();
+#endif
+  waitpid(first, nullptr, 0);
+  return started ? 1 : 0;
+}
+
+#elif defined(AREACODE_VARIANT_HOG)
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+
+#include <cstddef>
+
+// A library that maps and touches 4 GiB in 64 MiB pieces; 0 as soon as a piece is refused,
+// 1 once it had it all. With no address-space limit at all it returns 1 without trying,
+// sparing the machine that runs the tests.
+AREACODE_EXPORT int SetAreaCode(const char*, int) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1;
+  constexpr size_t kPiece = size_t{64} << 20;
+  constexpr int kPieces = 64;
+  void* pieces[kPieces] = {};
+  int got = 0;
+  for (; got < kPieces; ++got) {
+    // Populated at once: every page is taken, as a write to each would, only sooner.
+    void* p = mmap(nullptr, kPiece, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) break;
+    pieces[got] = p;
+  }
+  const bool all = got == kPieces;
+  for (int i = 0; i < got; ++i) munmap(pieces[i], kPiece);
+  return all ? 1 : 0;
+}
+
 #elif defined(AREACODE_VARIANT_RECORDS)
 
 #include <cstdio>

@@ -22,6 +22,7 @@
 #include "platform/base/utf.h"
 #include "platform/dbg/dbg.h"
 #include "platform/win/win.h"
+#include "tests/machineno/host_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -133,6 +134,68 @@ INSTANTIATE_TEST_SUITE_P(
                                 "gave no answer within 500 ms and was stopped", false}),
     [](const auto& param) { return std::string(param.param.name); });
 
+struct DaemonCase {
+  const char* name;
+  const char* dir;
+  AreaCodeResult result;
+  const char* why;  // in the outcome's line; "" = none
+};
+
+void PrintTo(const DaemonCase& c, std::ostream* os) { *os << c.name; }
+
+class LibraryLeavesADaemon : public AreaCodeCall, public testing::WithParamInterface<DaemonCase> {};
+
+// A daemon (fork, setsid, fork) is out of the helper's group and session, and holds every
+// descriptor it was born with: it is gone when the call returns, and the library's own
+// result still counts.
+TEST_P(LibraryLeavesADaemon, NothingOutlivesTheCall) {
+  const DaemonCase& c = GetParam();
+  if (!ChildSubreaperHolds()) GTEST_SKIP() << "no child subreaper here (an emulator?)";
+  machineno::SetAreaCodeBoundMs(500);
+  TempDir dir("areacode-daemon");
+  const fs::path pidFile = dir / "daemon";
+  setenv("AREACODE_RECORD_FILE", pidFile.c_str(), 1);
+  const size_t descriptors = OpenDescriptors();
+  machineno::AreaCodeOutcome o = machineno::CallSetAreaCode(c.dir, "A1");
+  unsetenv("AREACODE_RECORD_FILE");
+
+  pid_t daemon = 0;
+  std::ifstream(pidFile) >> daemon;
+  ASSERT_GT(daemon, 0) << "the library left no daemon";
+  const bool gone = GoneWithin(daemon, std::chrono::seconds(0));
+  // What survived holds this test's stderr: its whole group goes, so the run is not held up.
+  if (pid_t group = getpgid(daemon); !gone && group > 0 && group != getpgrp()) killpg(group, SIGKILL);
+  EXPECT_TRUE(gone) << "daemon " << daemon << " outlived the call";
+  EXPECT_EQ(o.result, c.result);
+  std::string why = utf::ToUtf8(o.why);
+  if (*c.why) {
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  } else {
+    EXPECT_EQ(why, "");
+  }
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, LibraryLeavesADaemon,
+    testing::Values(DaemonCase{"returns", TESTLIBS "/daemon", AreaCodeResult::kSet, ""},
+                    DaemonCase{"then_hangs", TESTLIBS "/daemon_hangs", AreaCodeResult::kFailed,
+                               "gave no answer within 500 ms and was stopped"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// The library runs under an address-space limit: one that maps and touches 4 GiB is refused
+// its memory and fails on its own, well within the bound.
+TEST_F(AreaCodeCall, LibraryPastTheAddressSpaceLimitFailsCleanly) {
+  if (!AddressSpaceLimitHolds()) GTEST_SKIP() << "this machine keeps no address-space limit (an emulator?)";
+  auto start = std::chrono::steady_clock::now();
+  machineno::AreaCodeOutcome o = machineno::CallSetAreaCode(TESTLIBS "/hog", "A1");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(o.result, AreaCodeResult::kFailed);
+  EXPECT_EQ(utf::ToUtf8(o.why), "");
+  EXPECT_EQ(m_debug, "");
+}
+
 // A refusal inside the helper reaches the caller's debug output as the loader's one line.
 TEST_F(AreaCodeCall, RefusalInTheHelperIsPassedOn) {
   TempDir lib("areacode-lib");
@@ -143,8 +206,25 @@ TEST_F(AreaCodeCall, RefusalInTheHelperIsPassedOn) {
   chmod(lib.path().c_str(), 0700);
 }
 
-// The helper as the hung library sees it: only the two pipes and /dev/null, a group of its
-// own, no blocked signals; the caller's screen hook keeps running; and it is gone afterwards.
+// A child of parent and its process group, from /proc; 0 when there is none.
+pid_t ChildOf(pid_t parent, pid_t* group) {
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    char state;
+    pid_t ppid, pgrp;
+    if (!(rest >> state >> ppid >> pgrp) || ppid != parent) continue;
+    *group = pgrp;
+    return std::stoi(e.path().filename().string());
+  }
+  return 0;
+}
+
+// The helper and, below it, the hung library's process as the library sees it: only the two
+// pipes and /dev/null, a group of its own, no blocked signals; the caller's screen hook keeps
+// running; and both are gone afterwards.
 TEST_F(AreaCodeCall, HelperStartsIsolatedAndIsEndedWithItsGroup) {
   machineno::SetAreaCodeBoundMs(500);
   // A descriptor the helper must not inherit although it is not close-on-exec.
@@ -155,36 +235,32 @@ TEST_F(AreaCodeCall, HelperStartsIsolatedAndIsEndedWithItsGroup) {
   sigaddset(&block, SIGTERM);
   sigprocmask(SIG_BLOCK, &block, &saved);
 
-  pid_t child = 0;
+  pid_t child = 0, library = 0;
   const std::set<std::string> kStandardAndAnswer{"0", "1", "2", "3"};
   std::set<std::string> fds;
   std::string stdoutTarget, sigBlk;
-  pid_t group = 0;
+  pid_t group = 0, libraryGroup = 0;
   int hookRuns = 0;
   SetBlockedHook([&] {
     ++hookRuns;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-      std::ifstream stat(e.path() / "stat");
-      std::string line;
-      if (!std::getline(stat, line)) continue;
-      std::istringstream rest(line.substr(line.rfind(')') + 2));
-      char state;
-      pid_t ppid, pgrp;
-      if (!(rest >> state >> ppid >> pgrp) || ppid != getpid()) continue;
-      child = std::stoi(e.path().filename().string());
-      group = pgrp;
-      std::error_code ec;
-      // The helper's loader opens files for a moment while it starts; an inherited descriptor stays.
-      for (int tries = 0; tries < 100 && fds != kStandardAndAnswer; ++tries) {
-        if (tries > 0) usleep(2000);
-        fds.clear();
-        for (const auto& fd : fs::directory_iterator(e.path() / "fd", ec)) fds.insert(fd.path().filename().string());
-      }
-      stdoutTarget = fs::read_symlink(e.path() / "fd" / "1", ec).string();
-      std::ifstream status(e.path() / "status");
-      for (std::string s; std::getline(status, s);)
-        if (s.rfind("SigBlk:", 0) == 0) sigBlk = s.substr(s.find_first_not_of(" \t", 7));
+    if (library) return;
+    pid_t helper = ChildOf(getpid(), &group);
+    if (!helper) return;
+    child = helper;
+    library = ChildOf(helper, &libraryGroup);
+    if (!library) return;
+    const fs::path proc = "/proc/" + std::to_string(library);
+    std::error_code ec;
+    // The loader opens files for a moment while it starts; an inherited descriptor stays.
+    for (int tries = 0; tries < 100 && fds != kStandardAndAnswer; ++tries) {
+      if (tries > 0) usleep(2000);
+      fds.clear();
+      for (const auto& fd : fs::directory_iterator(proc / "fd", ec)) fds.insert(fd.path().filename().string());
     }
+    stdoutTarget = fs::read_symlink(proc / "fd" / "1", ec).string();
+    std::ifstream status(proc / "status");
+    for (std::string s; std::getline(status, s);)
+      if (s.rfind("SigBlk:", 0) == 0) sigBlk = s.substr(s.find_first_not_of(" \t", 7));
   });
   machineno::AreaCodeOutcome o = machineno::CallSetAreaCode(TESTLIBS "/hangs", "A1");
   SetBlockedHook(nullptr);
@@ -194,11 +270,14 @@ TEST_F(AreaCodeCall, HelperStartsIsolatedAndIsEndedWithItsGroup) {
   EXPECT_EQ(o.result, AreaCodeResult::kFailed);
   EXPECT_GE(hookRuns, 1);
   ASSERT_GT(child, 0) << "no helper seen while waiting";
+  EXPECT_EQ(group, child);
+  ASSERT_GT(library, 0) << "no process below the helper seen while waiting";
   EXPECT_EQ(fds, kStandardAndAnswer);
   EXPECT_EQ(stdoutTarget, "/dev/null");
-  EXPECT_EQ(group, child);
+  EXPECT_EQ(libraryGroup, library);
   EXPECT_EQ(sigBlk, "0000000000000000");
   EXPECT_EQ(kill(child, 0), -1) << "the helper outlived the call";
+  EXPECT_EQ(kill(library, 0), -1) << "the library's process outlived the call";
 }
 
 struct HelperCase {

@@ -1,17 +1,21 @@
 // funsetup-areacode run by hand, as docs/areacode.md shows it: its options, its
 // refusals to start, and its answer on descriptor 3.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "peers/areacode/areacode.h"
 #include "platform/base/version.h"
+#include "tests/machineno/host_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -100,6 +104,55 @@ TEST_F(AreaCodeHelper, AGoneReaderDoesNotEndTheCall) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.answer, "result set\n");
   EXPECT_EQ(ReadText(m_root / areacode::kFolder / areacode::kFile), "A1\n");
+}
+
+// The program that started the call is gone while the library hangs (here with a daemon two
+// deep): its end of the answer closes, and the helper ends the library, the daemon and itself.
+TEST_F(AreaCodeHelper, ACallerThatWentAwayEndsAllItStarted) {
+  if (!ChildSubreaperHolds()) GTEST_SKIP() << "no child subreaper here (an emulator?)";
+  const std::string helper = (fs::canonical("/proc/self/exe").parent_path() / "funsetup-areacode").string();
+  const std::string lib = TESTLIBS "/daemon_hangs";
+  const fs::path pidFile = m_dir / "daemon";
+  int in[2], answer[2];
+  // Close-on-exec, as the caller's are: the helper must not hold its own reader.
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(answer, O_CLOEXEC), 0);
+  ASSERT_EQ(write(in[1], "A1", 2), 2);
+  close(in[1]);
+  setenv("AREACODE_RECORD_FILE", pidFile.c_str(), 1);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    if (answer[1] == 3) fcntl(3, F_SETFD, 0);
+    else dup2(answer[1], 3);
+    execl(helper.c_str(), helper.c_str(), "--lib-dir", lib.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  unsetenv("AREACODE_RECORD_FILE");
+  ASSERT_GT(pid, 0);
+  close(in[0]);
+  close(answer[1]);
+
+  using Clock = std::chrono::steady_clock;
+  pid_t daemon = 0;
+  for (auto until = Clock::now() + std::chrono::seconds(10); !daemon && Clock::now() < until; usleep(10000))
+    std::ifstream(pidFile) >> daemon;
+  close(answer[0]);
+  int status = 0;
+  pid_t ended = 0;
+  for (auto until = Clock::now() + std::chrono::seconds(10); !ended && Clock::now() < until; usleep(10000))
+    ended = waitpid(pid, &status, WNOHANG);
+  const bool daemonGone = daemon > 0 && kill(daemon, 0) != 0;
+  // Whatever is left must not hold up the run.
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  if (pid_t group = daemon > 0 ? getpgid(daemon) : -1; group > 0 && group != getpgrp()) killpg(group, SIGKILL);
+
+  ASSERT_GT(daemon, 0) << "the library left no daemon";
+  EXPECT_EQ(ended, pid) << "the helper went on without its reader";
+  EXPECT_TRUE(daemonGone) << "daemon " << daemon << " outlived the helper";
 }
 
 }  // namespace

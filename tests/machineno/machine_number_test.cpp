@@ -12,6 +12,7 @@
 #include "platform/base/utf.h"
 #include "platform/dll/dll.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/machineno/host_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -154,6 +155,8 @@ struct Misbehaviour {
   const char* helper;  // "" = the real helper
   const char16_t* status;
   std::vector<std::string> debug;  // each line starts so; the why-line need not end the text
+  bool needsAddressSpaceLimit = false;  // skipped where RLIMIT_AS is not kept (an emulator)
+  int boundMs = 1000;                    // shorter than the keypad's own, for the hang
 };
 
 void PrintTo(const Misbehaviour& m, std::ostream* os) { *os << m.name; }
@@ -171,7 +174,9 @@ class Misbehaving : public MachineNumber, public ::testing::WithParamInterface<M
 // it still types, and with a good library its next press stores the number.
 TEST_P(Misbehaving, FailureIsShownAndTheKeypadCarriesOn) {
   const Misbehaviour& m = GetParam();
-  machineno::SetAreaCodeBoundMs(1000);
+  if (m.needsAddressSpaceLimit && !AddressSpaceLimitHolds())
+    GTEST_SKIP() << "this machine keeps no address-space limit (an emulator?)";
+  machineno::SetAreaCodeBoundMs(m.boundMs);
   TempDir open("keypad-lib");
   std::string dir = std::string(AREACODE_LIB_DIR) + m.libDir;
   if (!*m.libDir) {
@@ -223,6 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Length = 3", "AreaCode.dll: funsetup-areacode ended with exit status 3"}},
         Misbehaviour{"hangs", "/testlibs/hangs", "", u"设置机器编码失败!",
                      {"Length = 3", "AreaCode.dll: funsetup-areacode gave no answer within 1000 ms"}},
+        // Within the keypad's own bound: mapping up to the limit takes a moment on a loaded machine.
+        Misbehaviour{"takes_all_memory", "/testlibs/hog", "", u"设置机器编码失败!", {"Length = 3"}, true,
+                     machineno::kAreaCodeBoundMs},
         Misbehaviour{"world_writable_folder", "", "", u"文件缺失,设置失败!", {"AreaCode.dll: refused: /"}},
         Misbehaviour{"helper_missing", "", "/nonexistent/funsetup-areacode", u"设置机器编码失败!",
                      {"Length = 3", "AreaCode.dll: cannot run /nonexistent/funsetup-areacode (No such file"}}),
