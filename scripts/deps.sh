@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev
   libsystemd-dev dbus-daemon dbus-bin
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev fonts-wqy-microhei
-  xvfb xdotool libx11-dev libwayland-dev weston libegl1 libgl1-mesa-dri
+  xvfb xdotool procps libx11-dev libwayland-dev weston libegl1 libgl1-mesa-dri
   # The kiosk test (cage needs Xwayland to start; grim reads its screen) and the package test.
   cage xwayland grim libegl-mesa0 lintian systemd help2man man-db
 )

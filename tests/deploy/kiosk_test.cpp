@@ -90,9 +90,17 @@ class KioskUser {
       m_gid = getgid();
       return;
     }
-    m_name = "fskiosk" + std::to_string(getpid() % 100000);
+    // One name per user made, and a few tries: several test processes may add users at once,
+    // and useradd refuses while another holds the password file's lock.
+    static int made = 0;
+    m_name = "fskiosk" + std::to_string(getpid()) + "_" + std::to_string(++made);
     const std::string add = "useradd --system --no-create-home --shell /usr/sbin/nologin " + m_name + " 2>&1";
-    if (std::system(add.c_str()) != 0) return;
+    bool added = false;
+    for (int attempt = 0; attempt < 20 && !added; ++attempt) {
+      added = std::system(add.c_str()) == 0;
+      if (!added) usleep(100 * 1000);
+    }
+    if (!added) return;
     if (passwd* pw = getpwnam(m_name.c_str())) {
       m_uid = pw->pw_uid;
       m_gid = pw->pw_gid;
@@ -100,7 +108,13 @@ class KioskUser {
     }
   }
   ~KioskUser() {
-    if (m_made) std::system(("userdel " + m_name + " >/dev/null 2>&1").c_str());
+    if (!m_made) return;
+    // Whatever still runs as the user would make userdel refuse and leave the user behind.
+    const std::string end = "pkill -KILL -U " + std::to_string(m_uid) + " >/dev/null 2>&1; ";
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      if (std::system((end + "userdel -f " + m_name + " >/dev/null 2>&1").c_str()) == 0) break;
+      usleep(100 * 1000);
+    }
   }
   KioskUser(const KioskUser&) = delete;
   KioskUser& operator=(const KioskUser&) = delete;
