@@ -44,9 +44,12 @@ class LargeInodes : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting the XFS image needs root";
-    // Our own mount namespace: the mount goes away with this process, even after a crash.
+    // Our own mount namespace: the mount goes away with this process, even after a crash. The
+    // scratch folder bound onto itself and made private keeps it from reaching other namespaces
+    // ("/" itself is no mount point inside a chroot).
     ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << "unshare: " << std::strerror(errno);
-    ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount(m_dir.str().c_str(), m_dir.str().c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount("none", m_dir.str().c_str(), nullptr, MS_PRIVATE, nullptr), 0) << std::strerror(errno);
     const std::string image = (m_dir / "xfs.img").string();
     m_mnt = m_dir / "mnt";
     std::filesystem::create_directory(m_mnt);
@@ -64,6 +67,7 @@ class LargeInodes : public ::testing::Test {
   }
   void TearDown() override {
     if (m_mounted) ::umount2(m_mnt.c_str(), MNT_DETACH);
+    ::umount2(m_dir.str().c_str(), MNT_DETACH);
   }
 
   std::filesystem::path LargeFolder(const std::filesystem::path& p) {
