@@ -143,8 +143,12 @@ main() {
   echo "$(basename "$deb"): $(stat -c %s "$deb") bytes, installed size $(dpkg-deb -f "$deb" Installed-Size) KiB"
 
   step "settings files equal to amd64's"
-  cmake -S "$src" -B "$ref" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$ref" -j"$jobs" --target funsetup-ctl >/dev/null
+  # One amd64 build for both architectures; a run for the other one may be making it now.
+  (
+    flock 8
+    cmake -S "$src" -B "$ref" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$ref" -j"$jobs" --target funsetup-ctl >"$ref.log" 2>&1 || { tail -30 "$ref.log" >&2; exit 1; }
+  ) 8>"$ref.lock"
   work=$(mktemp -d "$build/settings-check.XXXXXX")
   sets=("defaults --yes" "set usb=on navi=off radio=off" "set tv_source=dvb byte.84=255 byte.0=7" "set bluetooth=off")
   for s in "${sets[@]}"; do
