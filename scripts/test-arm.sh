@@ -13,8 +13,8 @@
 set -euo pipefail
 
 # The whole script is read before it runs, so an edit of this file meanwhile changes nothing.
+# shellcheck disable=SC2317  # cleanup and what it calls run from the EXIT trap
 main() {
-
   arch=${1:-}
   case $arch in
     armhf) triple=arm-linux-gnueabihf qemu=qemu-arm ;;
@@ -79,6 +79,8 @@ main() {
   # F: the kernel holds the interpreter open, so it works inside the root without a copy there.
   [ -e "/proc/sys/fs/binfmt_misc/$qemu" ] || cat "/usr/lib/binfmt.d/$qemu.conf" >/proc/sys/fs/binfmt_misc/register
   grep -q '^enabled' "/proc/sys/fs/binfmt_misc/$qemu" || { echo "binfmt_misc: $qemu is not enabled" >&2; exit 1; }
+  grep -q '^flags: .*F' "/proc/sys/fs/binfmt_misc/$qemu" ||
+    { echo "binfmt_misc: $qemu is registered without F; the root has no interpreter of its own" >&2; exit 1; }
 
   step "Debian 12 root for $arch"
   mkdir -p "$cache"
@@ -167,4 +169,4 @@ main() {
   echo "== $arch: all done in $(($(date +%s) - start)) s"
 }
 
-main "$@"
+main "$@"; exit
