@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config clang libclang-rt-14-dev dpkg-dev file
-  googletest libgtest-dev
+  googletest libgtest-dev xfsprogs mount
   libsystemd-dev dbus-daemon dbus-bin
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libpng-dev fonts-wqy-microhei
   xvfb xdotool procps libx11-dev libwayland-dev weston libegl1 libgl1-mesa-dri

@@ -8,14 +8,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <type_traits>
 
 #include "platform/fs/sys_calls.h"
 
 namespace fs {
 
-// A negative errno on failure.
-inline int Result(int r) { return r < 0 ? -errno : r; }
-inline ssize_t Result(ssize_t r) { return r < 0 ? -errno : r; }
+// A negative errno on failure, in the type the call returned: int and ssize_t are one
+// type on 32-bit ARM, so a pair of overloads would be one function defined twice there.
+template <typename R>
+  requires std::is_integral_v<R> && std::is_signed_v<R>
+inline R Result(R r) {
+  return r < 0 ? static_cast<R>(-errno) : r;
+}
 
 inline NodeKind KindOf(mode_t mode) {
   if (S_ISREG(mode)) return NodeKind::File;

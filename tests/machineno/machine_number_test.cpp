@@ -13,6 +13,7 @@
 #include "platform/dll/dll.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/machineno/host_support.h"
+#include "tests/support/spawn_outcome.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -213,7 +214,9 @@ TEST_P(Misbehaving, FailureIsShownAndTheKeypadCarriesOn) {
   ASSERT_EQ(m_debug.size(), m.debug.size() + 1);
   for (size_t i = 0; i < m.debug.size(); ++i) {
     std::string line = utf::ToUtf8(m_debug[i]);
-    EXPECT_EQ(line.rfind(m.debug[i], 0), 0u) << line;
+    if (m.debug[i].find("cannot run ") == std::string::npos || !test_support::HelperExecFailedInChild(line)) {
+      EXPECT_EQ(line.rfind(m.debug[i], 0), 0u) << line;
+    }
     EXPECT_EQ(line.back(), '\n') << line;
   }
   EXPECT_EQ(m_debug.back(), u"Length = 4\n");

@@ -203,10 +203,13 @@ TEST_F(McuTransfer, OutOfRangeSetsAreRefusedAndAnsweredWithTheCurrentValue) {
 }
 
 // 100,000 sets and queries while no dialog has its title: the stand-in keeps one answer per
-// item for this asker, and writes its values a handful of times, not once per set.
+// item for this asker, and writes its values a handful of times, not once per set. A flood that
+// never pauses is still written once a second, so the count allowed grows with how long this
+// machine took for it (a second or two natively, 15-25 under emulation).
 TEST_F(McuTransfer, AFloodCostsAFewWritesAndKeepsOnlyTheLatestAnswers) {
   HWND dialog = OwnWindow(u"");
   HWND mcu = StartMcu();
+  const auto start = std::chrono::steady_clock::now();
   constexpr int kSets = 100000;
   std::array<LPARAM, mcu::kItemCount> latest = {0, 0, 10, 10, 0, 1};
   for (int i = 0; i < kSets; ++i) {
@@ -218,10 +221,11 @@ TEST_F(McuTransfer, AFloodCostsAFewWritesAndKeepsOnlyTheLatestAnswers) {
   PostMessageW(mcu, MSG_MCUSET, MCU_ITEM_FM_SENS, -7);  // the last one, so its write ends the flood
   latest[MCU_ITEM_FM_SENS] = -7;
   const std::string values = Root() + "/NandFlash/McuTransfer/values.txt";
-  ASSERT_TRUE(PumpUntil([&] { return LogHas(values, "fm_sens -7"); }, 15000));
+  ASSERT_TRUE(PumpUntil([&] { return LogHas(values, "fm_sens -7"); }, 50000));
+  const int floodSeconds = ElapsedMs(start) / 1000;
   int saves = 0;
   for (const std::string& l : ReadLines(Log())) saves += l == "saved values";
-  EXPECT_LE(saves, 10) << "coalesced, not one write per set";
+  EXPECT_LE(saves, 10 + floodSeconds) << "coalesced, not one write per set; the flood took " << floodSeconds << " s";
   RecordProperty("saves", saves);
 
   SetWindowTextW(dialog, SETUP_WINDOW_TITLE);

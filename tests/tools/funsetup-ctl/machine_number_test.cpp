@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,14 @@ class CtlMachineNumber : public ::testing::Test {
 };
 
 size_t Lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
+// The tool's own lines: a helper that crashed may leave the host's word on it there too
+// (qemu-user prints "qemu: uncaught target signal 11 ..."), which is not the tool's.
+size_t ToolLines(const std::string& s) {
+  std::istringstream in(s);
+  size_t n = 0;
+  for (std::string line; std::getline(in, line);) n += line.rfind("funsetup-ctl: ", 0) == 0;
+  return n;
+}
 
 struct ResultCase {
   const char* name;
@@ -55,7 +64,7 @@ TEST_P(CtlMachineNumberResult, PrintsTheKeypadsTextAndExitsZeroOnlyOnSuccess) {
   EXPECT_EQ(r.out, c.out);
   if (*c.err) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-    EXPECT_EQ(Lines(r.err), 1u) << r.err;
+    EXPECT_EQ(ToolLines(r.err), 1u) << r.err;
   } else {
     EXPECT_EQ(r.err, "");
   }
