@@ -151,7 +151,9 @@ class LibraryLeavesADaemon : public AreaCodeCall, public testing::WithParamInter
 // result still counts.
 TEST_P(LibraryLeavesADaemon, NothingOutlivesTheCall) {
   const DaemonCase& c = GetParam();
-  if (!ChildSubreaperHolds()) GTEST_SKIP() << "no child subreaper here (an emulator?)";
+  // An emulator such as qemu-user refuses a subreaper: the daemon then escapes, and only the
+  // rest of the call is checked there.
+  const bool reaps = ChildSubreaperHolds();
   machineno::SetAreaCodeBoundMs(500);
   TempDir dir("areacode-daemon");
   const fs::path pidFile = dir / "daemon";
@@ -166,7 +168,9 @@ TEST_P(LibraryLeavesADaemon, NothingOutlivesTheCall) {
   const bool gone = GoneWithin(daemon, std::chrono::seconds(0));
   // What survived holds this test's stderr: its whole group goes, so the run is not held up.
   if (pid_t group = getpgid(daemon); !gone && group > 0 && group != getpgrp()) killpg(group, SIGKILL);
-  EXPECT_TRUE(gone) << "daemon " << daemon << " outlived the call";
+  if (reaps) {
+    EXPECT_TRUE(gone) << "daemon " << daemon << " outlived the call";
+  }
   EXPECT_EQ(o.result, c.result);
   std::string why = utf::ToUtf8(o.why);
   if (*c.why) {
@@ -188,11 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
 // The library runs under an address-space limit: one that maps and touches 4 GiB is refused
 // its memory and fails on its own, well within the bound.
 TEST_F(AreaCodeCall, LibraryPastTheAddressSpaceLimitFailsCleanly) {
-  if (!AddressSpaceLimitHolds()) GTEST_SKIP() << "this machine keeps no address-space limit (an emulator?)";
+  // Where the host keeps no limit (an emulator such as qemu-user applies none), the library
+  // sees none and, sparing the machine, succeeds without allocating.
+  const bool limited = AddressSpaceLimitHolds();
   auto start = std::chrono::steady_clock::now();
   machineno::AreaCodeOutcome o = machineno::CallSetAreaCode(TESTLIBS "/hog", "A1");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-  EXPECT_EQ(o.result, AreaCodeResult::kFailed);
+  EXPECT_EQ(o.result, limited ? AreaCodeResult::kFailed : AreaCodeResult::kSet);
   EXPECT_EQ(utf::ToUtf8(o.why), "");
   EXPECT_EQ(m_debug, "");
 }

@@ -109,7 +109,8 @@ TEST_F(AreaCodeHelper, AGoneReaderDoesNotEndTheCall) {
 // The program that started the call is gone while the library hangs (here with a daemon two
 // deep): its end of the answer closes, and the helper ends the library, the daemon and itself.
 TEST_F(AreaCodeHelper, ACallerThatWentAwayEndsAllItStarted) {
-  if (!ChildSubreaperHolds()) GTEST_SKIP() << "no child subreaper here (an emulator?)";
+  // Without a subreaper (qemu-user refuses it) the daemon escapes; the helper must still end.
+  const bool reaps = ChildSubreaperHolds();
   const std::string helper = (fs::canonical("/proc/self/exe").parent_path() / "funsetup-areacode").string();
   const std::string lib = TESTLIBS "/daemon_hangs";
   const fs::path pidFile = m_dir / "daemon";
@@ -152,7 +153,9 @@ TEST_F(AreaCodeHelper, ACallerThatWentAwayEndsAllItStarted) {
 
   ASSERT_GT(daemon, 0) << "the library left no daemon";
   EXPECT_EQ(ended, pid) << "the helper went on without its reader";
-  EXPECT_TRUE(daemonGone) << "daemon " << daemon << " outlived the helper";
+  if (reaps) {
+    EXPECT_TRUE(daemonGone) << "daemon " << daemon << " outlived the helper";
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// What the helper's confinement needs from the machine, for tests to skip where it is missing:
+// What the helper's confinement needs from the machine, so tests check it only where it is there:
 // an emulator such as qemu-user accepts RLIMIT_AS and applies nothing, and refuses
 // PR_SET_CHILD_SUBREAPER.
 #pragma once

@@ -156,7 +156,7 @@ struct Misbehaviour {
   const char* helper;  // "" = the real helper
   const char16_t* status;
   std::vector<std::string> debug;  // each line starts so; the why-line need not end the text
-  bool needsAddressSpaceLimit = false;  // skipped where RLIMIT_AS is not kept (an emulator)
+  bool needsAddressSpaceLimit = false;  // succeeds where RLIMIT_AS is not kept (an emulator)
   int boundMs = 1000;                    // shorter than the keypad's own, for the hang
 };
 
@@ -175,8 +175,10 @@ class Misbehaving : public MachineNumber, public ::testing::WithParamInterface<M
 // it still types, and with a good library its next press stores the number.
 TEST_P(Misbehaving, FailureIsShownAndTheKeypadCarriesOn) {
   const Misbehaviour& m = GetParam();
-  if (m.needsAddressSpaceLimit && !AddressSpaceLimitHolds())
-    GTEST_SKIP() << "this machine keeps no address-space limit (an emulator?)";
+  // Where the host keeps no address-space limit (qemu-user applies none), the hog sees none and
+  // succeeds without allocating; the keypad must carry on all the same.
+  const bool unlimited = m.needsAddressSpaceLimit && !AddressSpaceLimitHolds();
+  const char16_t* status = unlimited ? u"设置机器编码成功!" : m.status;
   machineno::SetAreaCodeBoundMs(m.boundMs);
   TempDir open("keypad-lib");
   std::string dir = std::string(AREACODE_LIB_DIR) + m.libDir;
@@ -194,7 +196,7 @@ TEST_P(Misbehaving, FailureIsShownAndTheKeypadCarriesOn) {
     auto start = std::chrono::steady_clock::now();
     k.Press(IDC_KEYPAD_SET);
     took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(k.Text(IDC_KEYPAD_STATUS), m.status);
+    EXPECT_EQ(k.Text(IDC_KEYPAD_STATUS), status);
 
     k.Press(IDC_KEY_5);
     EXPECT_EQ(k.Text(IDC_KEYPAD_NUMBER), u"A15");
