@@ -29,9 +29,15 @@ TEST_F(Bounds, AHugeWindowListIsReadOnlyUpToItsBound) {
   std::string peer;
   Start({FLOOD_PEER, "--list", "Crowded", "200000"}, &peer);
   ASSERT_FALSE(peer.empty());
+  // Under an emulator the peer takes far longer than the usual bound to build its answer;
+  // what is checked here is what is read of it, not how fast it comes.
+  const int bound = bus::SendTimeoutMs();
+  bus::SetSendTimeoutMs(120000);
   HWND h = FindWindowW(nullptr, u"Crowded");
+  const size_t listed = h ? bus::WindowsOf(GetWindowProcess(h)).size() : 0;
+  bus::SetSendTimeoutMs(bound);
   ASSERT_NE(h, 0u);
-  EXPECT_EQ(bus::WindowsOf(GetWindowProcess(h)).size(), bus::kMaxListedWindows);
+  EXPECT_EQ(listed, bus::kMaxListedWindows);
 }
 
 // A peer whose every listing names other windows, announced every 10 ms: each re-list costs what

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/machineno/host_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/funsetup-ctl/ctl_run.h"
 
@@ -44,6 +45,17 @@ size_t ToolLines(const std::string& s) {
   return n;
 }
 
+// Where the host gives no subreaper (qemu-user refuses it), the helper says so once a call;
+// that line is the host's doing, and is taken out there only.
+std::string WithoutHostNotes(const std::string& s) {
+  if (ChildSubreaperHolds()) return s;
+  std::istringstream in(s);
+  std::string kept;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("funsetup-areacode: not a subreaper", 0) != 0) kept += line + "\n";
+  return kept;
+}
+
 struct ResultCase {
   const char* name;
   std::vector<std::string> args;  // after "machine-number set"
@@ -66,7 +78,7 @@ TEST_P(CtlMachineNumberResult, PrintsTheKeypadsTextAndExitsZeroOnlyOnSuccess) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_EQ(ToolLines(r.err), 1u) << r.err;
   } else {
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(WithoutHostNotes(r.err), "");
   }
 }
 
