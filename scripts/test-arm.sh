@@ -62,7 +62,7 @@ main() {
   trap cleanup EXIT
 
   step "host packages"
-  host_packages=(qemu-user-static mmdebstrap "crossbuild-essential-$arch" xfsprogs)
+  host_packages=(qemu-user-static mmdebstrap arch-test "crossbuild-essential-$arch" xfsprogs)
   missing=()
   for p in "${host_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
