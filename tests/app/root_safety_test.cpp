@@ -79,6 +79,7 @@ struct LinkedLockCase {
   const char* name;
   const char* lockName;
   std::function<void(const std::string& root)> run;
+  friend void PrintTo(const LinkedLockCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const LinkedLockCase kLinkedLockCases[] = {
@@ -211,6 +212,7 @@ struct NoHomeCase {
   const char* name;
   std::vector<std::string> argv;
   const char* program;
+  friend void PrintTo(const NoHomeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const NoHomeCase kNoHomeCases[] = {

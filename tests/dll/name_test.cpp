@@ -11,6 +11,7 @@ using namespace std::string_literals;
 struct NameCase {
   std::u16string name;
   std::string host;  // "" = refused
+  friend void PrintTo(const NameCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.name); }
 };
 
 class HostFileNameTest : public testing::TestWithParam<NameCase> {};

@@ -22,6 +22,7 @@ namespace stdfs = std::filesystem;
 struct CallCase {
   const char* name;
   std::function<int(fs::ISysCalls&, const std::string& path, const std::string& inside)> call;
+  friend void PrintTo(const CallCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const CallCase kCalls[] = {

@@ -10,6 +10,7 @@ struct PathCase {
   const char* name;
   std::u16string device;
   std::string host;
+  friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const PathCase kPathCases[] = {
@@ -41,6 +42,7 @@ struct BackCase {
   std::string root;
   std::string host;
   std::u16string device;
+  friend void PrintTo(const BackCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const BackCase kBackCases[] = {

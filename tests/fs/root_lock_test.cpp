@@ -82,6 +82,7 @@ TEST_F(RootLockTest, RelativeRootIsNamedAbsolutely) {
 struct StaleCase {
   const char* name;
   std::string text;
+  friend void PrintTo(const StaleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const StaleCase kStaleCases[] = {
@@ -109,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Leftovers, StaleLockFile, ::testing::ValuesIn(kStaleCas
 struct PlantedCase {
   const char* name;
   std::function<void(const std::string& lockFile, const std::string& outside)> plant;
+  friend void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const PlantedCase kPlantedCases[] = {

@@ -28,6 +28,7 @@ std::optional<size_t> NthCall(const std::vector<CallKind>& trace, CallKind kind,
 struct UnreadCase {
   const char* name;
   CallKind call;
+  friend void PrintTo(const UnreadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // The primary fails on open or on a read after a good open: either way it

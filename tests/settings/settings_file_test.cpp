@@ -47,6 +47,7 @@ struct LoadCase {
   std::optional<SettingsRecord> primaryAside;
   std::optional<SettingsRecord> backupAside;
   BOOL result;
+  friend void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const LoadCase kLoadCases[] = {
@@ -242,6 +243,7 @@ struct LongCase {
   bool longPrimary, longBackup;  // otherwise that copy is kGood, or missing when both are false for it
   bool backupThere;
   bool loaded;
+  friend void PrintTo(const LongCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const LongCase kLongCases[] = {
@@ -312,6 +314,10 @@ TEST_F(Store, SetOptionKeepsLowByteAndIgnoresIndicesFrom85) {
 // backup restores it by replacing the node itself, and nothing outside the
 // folder is written.
 enum class Node { Folder, Symlink, DanglingSymlink, Fifo };
+void PrintTo(Node n, std::ostream* os) {
+  static constexpr const char* kNames[] = {"Folder", "Symlink", "DanglingSymlink", "Fifo"};
+  *os << kNames[static_cast<int>(n)];
+}
 
 class OddPrimary : public DiskRoot, public ::testing::WithParamInterface<Node> {};
 
@@ -363,7 +369,8 @@ TEST_P(OddPrimary, CountsAsUnreadAndIsNeverWrittenThrough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OddPrimary,
-                         ::testing::Values(Node::Folder, Node::Symlink, Node::DanglingSymlink, Node::Fifo));
+                         ::testing::Values(Node::Folder, Node::Symlink, Node::DanglingSymlink, Node::Fifo),
+                         [](const auto& p) { return ::testing::PrintToString(p.param); });
 
 // A backup that cannot be written leaves the verdict to the durable primary,
 // but not silently: one debug line with the call and the system's reason. The

@@ -35,6 +35,7 @@ struct AnsiCase {
   std::u16string text;
   std::string bytes;  // with the NUL
   bool usedDefault;
+  friend void PrintTo(const AnsiCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
 };
 
 class AnsiCodePageTest : public testing::TestWithParam<AnsiCase> {};
