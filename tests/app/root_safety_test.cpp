@@ -258,15 +258,21 @@ class OutputNode : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace and device nodes";
-    if (Shell("unshare -m true").rfind("status 0", 0) != 0) GTEST_SKIP() << "no mount namespace here";
+    if (Unshared("true").rfind("status 0", 0) != 0) GTEST_SKIP() << "no mount namespace here";
     ASSERT_TRUE(test_support::WriteSettingsCopies(m_root, kGood));
     std::filesystem::create_directories(m_dev);
   }
-  // script runs in a fresh mount namespace with a tmpfs at m_dev holding null (1,3) and a block node.
+  // script runs in a mount namespace of its own whose mounts reach no other: there the mount that
+  // holds the scratch folder is made private. unshare's own --propagation private remounts "/",
+  // which is no mount point inside a chroot.
+  std::string Unshared(const std::string& script) {
+    return Shell("unshare -m --propagation unchanged sh -c 'mount --make-rprivate \"$(stat -c %m " + m_dir.str() +
+                 ")\" && " + script + "'");
+  }
+  // script runs in such a namespace with a tmpfs at m_dev holding null (1,3) and a block node.
   std::string InNamespace(const std::string& script) {
-    return Shell("unshare -m --propagation private sh -c 'mount -t tmpfs none " + m_dev + " && mknod " + m_dev +
-                 "/null c 1 3 && chmod 666 " + m_dev + "/null && mknod " + m_dev + "/block b 7 200 && " + script +
-                 "'");
+    return Unshared("mount -t tmpfs none " + m_dev + " && mknod " + m_dev + "/null c 1 3 && chmod 666 " + m_dev +
+                    "/null && mknod " + m_dev + "/block b 7 200 && " + script);
   }
 
   TempDir m_dir{"output-node"};

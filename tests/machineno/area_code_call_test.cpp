@@ -233,7 +233,9 @@ pid_t ChildOf(pid_t parent, pid_t* group) {
 // pipes and /dev/null, a group of its own, no blocked signals; the caller's screen hook keeps
 // running; and both are gone afterwards.
 TEST_F(AreaCodeCall, HelperStartsIsolatedAndIsEndedWithItsGroup) {
-  machineno::SetAreaCodeBoundMs(500);
+  // Long enough for the helper to start the library's process under an emulator on a busy
+  // machine, where half a second has been seen to pass first.
+  machineno::SetAreaCodeBoundMs(2000);
   // A descriptor the helper must not inherit although it is not close-on-exec.
   int stray = dup(2);
   ASSERT_GE(stray, 0);
