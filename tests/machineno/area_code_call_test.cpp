@@ -233,9 +233,7 @@ pid_t ChildOf(pid_t parent, pid_t* group) {
 // pipes and /dev/null, a group of its own, no blocked signals; the caller's screen hook keeps
 // running; and both are gone afterwards.
 TEST_F(AreaCodeCall, HelperStartsIsolatedAndIsEndedWithItsGroup) {
-  // Long enough for the helper to start the library's process under an emulator on a busy
-  // machine, where half a second has been seen to pass first.
-  machineno::SetAreaCodeBoundMs(2000);
+  machineno::SetAreaCodeBoundMs(500);
   // A descriptor the helper must not inherit although it is not close-on-exec.
   int stray = dup(2);
   ASSERT_GE(stray, 0);
@@ -253,10 +251,15 @@ TEST_F(AreaCodeCall, HelperStartsIsolatedAndIsEndedWithItsGroup) {
   SetBlockedHook([&] {
     ++hookRuns;
     if (library) return;
-    pid_t helper = ChildOf(getpid(), &group);
-    if (!helper) return;
-    child = helper;
-    library = ChildOf(helper, &libraryGroup);
+    // The helper starts the library's process a moment after it starts (much later under an
+    // emulator), and a hanging library wakes the wait no more: look until it is there.
+    for (int tries = 0; tries < 1500 && !library; ++tries) {
+      if (tries > 0) usleep(2000);
+      const pid_t helper = ChildOf(getpid(), &group);
+      if (!helper) continue;
+      child = helper;
+      library = ChildOf(helper, &libraryGroup);
+    }
     if (!library) return;
     const fs::path proc = "/proc/" + std::to_string(library);
     std::error_code ec;
