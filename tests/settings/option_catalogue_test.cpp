@@ -3,6 +3,7 @@
 #include "res/control_ids.h"
 #include "settings/settings_file.h"
 #include "tests/settings/mem_store.h"
+#include "tests/support/control_names.h"
 
 #include <gtest/gtest.h>
 
@@ -189,7 +190,7 @@ struct TvCase {
 void PrintTo(const TvCase& c, std::ostream* os) {
   *os << "bytes set {";
   for (UINT b : c.setBytes) *os << " " << b;
-  *os << " } show box " << c.box;
+  *os << " } show " << test_support::NameOfControl(c.box);
 }
 
 const TvCase kTvCases[] = {

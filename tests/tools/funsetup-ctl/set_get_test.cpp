@@ -6,6 +6,7 @@
 
 #include "res/control_ids.h"
 #include "settings/option_index.h"
+#include "tests/support/control_names.h"
 #include "tests/tools/funsetup-ctl/ctl_fixture.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST_P(SetThenLoad, TheDialogsLoadSeesWhatSetWrote) {
   const DialogLoad d = LoadAsTheDialogDoes();
   ASSERT_TRUE(d.loaded);
   for (auto [index, value] : c.bytes) EXPECT_EQ(d.record[index], value) << "byte " << index;
-  for (UINT box : c.boxes) EXPECT_TRUE(d.ticked.count(box)) << "box " << box << " not ticked";
+  for (UINT box : c.boxes) EXPECT_TRUE(d.ticked.count(box)) << test_support::NameOfControl(box) << " not ticked";
   if (tvLeftAlone) {
     EXPECT_TRUE(d.ticked.count(IDC_TV_DVB));
   }
