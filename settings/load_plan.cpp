@@ -54,8 +54,7 @@ SettingsCopy ReadSettingsCopy(fs::IFileOps& files, const CString& path) {
 }
 
 bool CopiesEqual(const SettingsCopy& primary, const SettingsCopy& backup) {
-  return primary.length.value_or(0) == SETTINGS_RECORD_SIZE && backup.length.value_or(0) == SETTINGS_RECORD_SIZE &&
-         !primary.longer && !backup.longer && primary.bytes == backup.bytes;
+  return primary.Whole() && backup.Whole() && primary.bytes == backup.bytes;
 }
 
 LoadPlan PlanLoad(const SettingsCopy& primary, const SettingsCopy& backup) {

@@ -20,7 +20,9 @@ struct SettingsCopy {
   bool longer = false;           // the file holds more than a record
 
   bool Read() const { return length.has_value(); }
-  bool Valid() const { return length && !longer && IsValidCopy(bytes, *length); }
+  // Exactly one record: what a save writes, whatever its bytes.
+  bool Whole() const { return length == SETTINGS_RECORD_SIZE && !longer; }
+  bool Valid() const { return Whole() && IsValidRecord(bytes); }
 };
 
 SettingsCopy ReadSettingsCopy(fs::IFileOps& files, const CString& path);

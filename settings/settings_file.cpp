@@ -17,8 +17,9 @@ constexpr char16_t BAK_FILE_NAME[] = u"\\Settings.ini.bak";
 constexpr char16_t DAMAGED_SUFFIX[] = u".damaged";
 
 // One debug line: what did not happen, the call that failed and the system's reason.
-void Report(const char16_t* format, fs::Failure failure, const char* call, const CString& path) {
-  if (failure.call.empty()) failure = {call, utf::ToUtf8(path), 0};
+// A failure that names no call was a write of path.
+void Report(const char16_t* format, fs::Failure failure, const CString& path) {
+  if (failure.call.empty()) failure = {"write", utf::ToUtf8(path), 0};
   NKDbgPrintfW(format, utf::FromUtf8(fs::Describe(failure)).c_str());
 }
 
@@ -80,7 +81,7 @@ BOOL CSettingsFile::Load() {
         break;
     }
     if (done) continue;
-    Report(kDbgRepairFailed, failure, "write", target);
+    Report(kDbgRepairFailed, failure, target);
     // A copy that cannot be set aside stays where it is: the step after would replace it.
     if (action == LoadAction::SetPrimaryAside || action == LoadAction::SetBackupAside) return plan.loaded;
   }
@@ -107,7 +108,7 @@ BOOL CSettingsFile::Save() {
   out[CHECKSUM_OFFSET] = CalcChecksum();
   fs::Failure failure;
   if (!m_pFiles->WriteWhole(m_Where.file, out.data(), out.size(), &failure)) {
-    Report(kDbgSaveFailed, failure, "write", m_Where.file);
+    Report(kDbgSaveFailed, failure, m_Where.file);
     return FALSE;
   }
   m_Record = out;
@@ -116,7 +117,7 @@ BOOL CSettingsFile::Save() {
   // still worth a line.
   fs::Failure backupFailure;
   if (!m_pFiles->CopyReplace(m_Where.file, m_Where.bakFile, &backupFailure)) {
-    Report(kDbgBackupNotWritten, backupFailure, "write", m_Where.bakFile);
+    Report(kDbgBackupNotWritten, backupFailure, m_Where.bakFile);
   }
   return TRUE;
 }

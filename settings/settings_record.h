@@ -26,10 +26,3 @@ constexpr BYTE ChecksumOf(const SettingsRecord& record) {
 constexpr bool IsValidRecord(const SettingsRecord& record) {
   return ChecksumOf(record) == record[CHECKSUM_OFFSET];
 }
-
-// A copy on flash, read into a record (zero-padded) with its length. Save
-// always writes the whole record, so a shorter file is a torn write whatever
-// its bytes sum to. A longer file is damaged too; SettingsCopy knows that.
-constexpr bool IsValidCopy(const SettingsRecord& record, size_t length) {
-  return length >= SETTINGS_RECORD_SIZE && IsValidRecord(record);
-}

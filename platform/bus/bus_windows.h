@@ -62,7 +62,6 @@ class BusWindows final : public IRemoteWindows {
   // A well-known name outside the namespace, not queued for; false with a debug line. Claimed
   // again whenever the bus is joined again.
   bool ClaimName(const std::string& name);
-  bool IsJoined() const { return !m_broken; }
   // The unique name holding name, "" when nobody does (or no answer by the deadline).
   std::string NameOwner(const std::string& name, Clock::time_point deadline);
 

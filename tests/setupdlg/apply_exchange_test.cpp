@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mcu/mcu_protocol.h"
+#include "tests/support/table_case.h"
 
 namespace {
 
@@ -175,12 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {Found(), kAnswered, Apply(), Handled(), Save(), Reply(MCU_ITEM_TUNER, 2), Apply(), Handled(),
                     Save()},
                    Status::Saved}),
-    [](const auto& param) {
-      std::string n = param.param.name;
-      for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+    test_support::CaseNamer());
 
 // The order the status line follows, as the README's status table gives it.
 TEST(ApplyStatusOrder, IsSaveThenTunerThenMcuThenSuccess) {

@@ -4,6 +4,7 @@
 
 #include "settings/option_index.h"
 #include "tests/setupdlg/fake_mcu_remote.h"
+#include "tests/support/table_case.h"
 
 namespace {
 
@@ -12,12 +13,7 @@ constexpr UINT S = MSG_MCUSET;
 const res::SetupStatusTexts kMarks{u"saved", u"tuner matched", u"tuner failed",
                                    u"applying", u"save failed", u"mcu silent"};
 
-std::string CaseName(const char* name) {
-  std::string n = name;
-  for (char& ch : n)
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return n;
-}
+using test_support::CaseName;
 
 class ApplyToMcu : public DialogTest {
  protected:

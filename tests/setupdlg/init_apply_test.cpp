@@ -97,7 +97,7 @@ TEST_F(InitAndApply, EncoderWordDebugLinesComeBeforeTheSend) {
     d.Click(IDC_APPLY);
   });
   ASSERT_GE(m_debug.size(), 3u);
-  EXPECT_EQ(m_debug[0], kDbgNaviKeyFlag);
+  EXPECT_EQ(m_debug[0], u"m_NaviKyeCheck2\n");  // as the log readers know it
   EXPECT_EQ(m_debug[1], u"MSG_MCUSETRETURN  78\n");
   EXPECT_EQ(m_debug[2], u"m_bRear = 1,m_bControlVol = 1\n");
 }

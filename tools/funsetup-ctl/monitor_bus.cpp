@@ -11,6 +11,7 @@
 
 #include "platform/bus/connection.h"
 #include "platform/bus/names.h"
+#include "platform/bus/wire.h"
 
 namespace ctl {
 namespace {
@@ -25,16 +26,10 @@ std::string Rule(const char* type, bool eavesdrop) {
 
 // 0 when the daemon took us as a monitor; -EACCES when it refused (not its user), else the failure.
 int BecomeMonitor(sd_bus* b, std::string* why) {
-  sd_bus_message* call = nullptr;
-  int r = sd_bus_message_new_method_call(b, &call, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                         "org.freedesktop.DBus.Monitoring", "BecomeMonitor");
-  if (r >= 0) r = sd_bus_message_append(call, "asu", 2, Rule("method_call", false).c_str(),
-                                        Rule("signal", false).c_str(), 0u);
   sd_bus_error e{};
-  sd_bus_message* reply = nullptr;
-  if (r >= 0) r = sd_bus_call(b, call, 0, &e, &reply);
-  sd_bus_message_unref(call);
-  sd_bus_message_unref(reply);
+  const int r = sd_bus_call_method(b, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
+                                   "BecomeMonitor", &e, nullptr, "asu", 2, Rule("method_call", false).c_str(),
+                                   Rule("signal", false).c_str(), 0u);
   if (r < 0) {
     const bool denied = sd_bus_error_has_name(&e, SD_BUS_ERROR_ACCESS_DENIED) || r == -EACCES || r == -EPERM;
     *why = std::string("the bus refused to take us as a monitor: ") + (e.message ? e.message : Reason(r));
@@ -145,6 +140,7 @@ Followed Follow(sd_bus* bus, StopSignals& stop, const std::function<bool(const B
   for (;;) {
     sd_bus_message* m = nullptr;
     const int r = sd_bus_process(bus, &m);
+    const bus::Message held(m);
     if (r < 0) {
       *why = "the bus connection failed (" + Reason(r) + ")";
       return Followed::kLost;
@@ -153,7 +149,6 @@ Followed Follow(sd_bus* bus, StopSignals& stop, const std::function<bool(const B
       const bool gone = sd_bus_message_is_signal(m, "org.freedesktop.DBus.Local", "Disconnected") > 0;
       BusMessage decoded;
       const bool keepGoing = !Decode(m, &decoded) || onMessage(decoded);
-      sd_bus_message_unref(m);
       if (gone) {
         *why = "the bus went away";
         return Followed::kLost;

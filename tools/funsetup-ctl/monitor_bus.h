@@ -17,9 +17,9 @@ enum class FollowMode {
   Auto,       // Monitor, else Eavesdrop when the daemon refuses it
 };
 
-// Runs until SIGINT or SIGTERM (true) or until the bus fails or onMessage returns false (false,
-// with *why when the bus failed). The signals are blocked and taken through a descriptor, so a stop
-// arrives between two messages.
+// Runs until SIGINT or SIGTERM (true) or until onMessage returns false, there is no bus at the
+// start or waiting fails (false, with *why for the last two). A bus lost on the way is waited for and joined again. The signals
+// are blocked and taken through a descriptor, so a stop arrives between two messages.
 bool FollowBus(FollowMode mode, const std::function<bool(const BusMessage&)>& onMessage, std::string* why);
 
 }  // namespace ctl

@@ -29,7 +29,7 @@ std::string SourceName(const StoreView& view) {
 
 std::string CopyText(const CopyView& v) {
   if (!v.copy.Read()) return "missing";
-  return std::string(v.longer ? "more than " : "") + std::to_string(*v.copy.length) + " bytes, checksum " +
+  return std::string(v.copy.longer ? "more than " : "") + std::to_string(*v.copy.length) + " bytes, checksum " +
          (v.copy.Valid() ? "valid" : "NOT valid");
 }
 
@@ -37,7 +37,7 @@ std::string CopyJson(const CopyView& v) {
   return JsonObject({{"path", JsonString(v.hostPath)},
                      {"present", JsonBool(v.copy.Read())},
                      {"length", v.copy.Read() ? std::to_string(*v.copy.length) : "null"},
-                     {"longer", JsonBool(v.longer)},
+                     {"longer", JsonBool(v.copy.longer)},
                      {"valid", JsonBool(v.copy.Valid())}});
 }
 

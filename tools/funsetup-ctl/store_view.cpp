@@ -12,10 +12,6 @@ CopyView ViewCopy(fs::IFileOps& files, const CString& path) {
   CopyView v;
   v.hostPath = fs::HostPath(path);
   v.copy = ReadSettingsCopy(files, path);
-  if (v.copy.length == SETTINGS_RECORD_SIZE) {
-    BYTE more[SETTINGS_RECORD_SIZE + 1];
-    v.longer = files.ReadUpTo(path, more, sizeof more).value_or(0) > SETTINGS_RECORD_SIZE;
-  }
   return v;
 }
 

@@ -13,8 +13,7 @@ namespace ctl {
 
 struct CopyView {
   std::string hostPath;
-  SettingsCopy copy;    // as the load reads it
-  bool longer = false;  // the file holds more than a record; the load reads the record's length
+  SettingsCopy copy;  // as the load reads it
 };
 
 struct StoreView {
