@@ -32,7 +32,7 @@ namespace {
 constexpr int kLockFlags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 // A waiting starter looks again this often; a held lock gives no wake-up to wait on.
 constexpr auto kRetryEvery = std::chrono::milliseconds(25);
-// The holder looks at its name this often even when no wake-up came.
+// Where no watch can be set, the holder looks at its name this often.
 constexpr int kWatchEveryMs = 1000;
 // A name that changes under every look is given up on, not chased for ever.
 constexpr int kMaxRaces = 100;
@@ -107,10 +107,12 @@ struct Target {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Whether the name still leads to the file open as fd.
-bool NamesFile(const std::string& path, int fd) {
+// Whether the name still leads to the file open as fd; *of gets the file's status.
+bool NamesFile(const std::string& path, int fd, struct stat* of = nullptr) {
   struct stat a {}, b {};
-  return ::lstat(path.c_str(), &a) == 0 && ::fstat(fd, &b) == 0 && SameFile(a, b);
+  const bool same = ::lstat(path.c_str(), &a) == 0 && ::fstat(fd, &b) == 0 && SameFile(a, b);
+  if (of) *of = b;
+  return same;
 }
 
 // A fresh file, locked and holding our text before it gets the name, so that no
@@ -139,6 +141,61 @@ int PutFreshLock(const Target& t, bool replace) {
   return fd;
 }
 
+// The regular file at the name, opened to be locked. A file another user left (root, say)
+// cannot be written, but it can be locked to see whether it is held, and then replaced by one
+// of ours (*readOnly). -EAGAIN when the name changed under the look, else -errno.
+int OpenAtName(const std::string& path, bool* readOnly) {
+  *readOnly = false;
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), kLockFlags, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == EACCES) {
+    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    *readOnly = fd >= 0;
+    if (fd < 0) errno = EACCES;
+  }
+  if (fd < 0) return errno == ELOOP ? -EAGAIN : -errno;  // ELOOP: a link came between the look and the open
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -EAGAIN;
+  }
+  return fd;
+}
+
+// What became of a file at the name once it was locked.
+struct Kept {
+  int fd;            // the lock's descriptor; negative: -EAGAIN (look again) or -errno of step
+  const char* step;  // "replace" or "write" when fd is -errno
+};
+
+// With the file at the name locked: keeps it, holding our text, or puts a fresh one in its place.
+Kept KeepLocked(const Target& t, int candidate, bool readOnly) {
+  struct stat st {};
+  // Locked; but the name may have moved on to another file meanwhile.
+  if (!NamesFile(t.path, candidate, &st)) {
+    ::close(candidate);
+    return {-EAGAIN, nullptr};
+  }
+  if (readOnly || st.st_nlink != 1) {
+    // A second name may be an outside file's: locked, so no holder is cut
+    // off, but written only as a fresh file.
+    const int fd = PutFreshLock(t, true);
+    ::close(candidate);
+    return {fd, "replace"};
+  }
+  // A file left by root on a user's root goes to that user, who must take it next.
+  if (st.st_uid == 0) AdoptRootOwner(t.root.c_str(), candidate);
+  // Only the holder writes, so the text is never torn by a second starter.
+  if (!WriteHolder(candidate, t.program, t.name)) {
+    const int e = errno != 0 ? errno : EIO;
+    ::close(candidate);
+    return {-e, "write"};
+  }
+  return {candidate, nullptr};
+}
+
 // One line on stderr, written at once: the keeper runs beside the program's own output.
 void Say(const std::string& line) {
   const std::string text = "Files: " + line + "\n";
@@ -149,15 +206,14 @@ void Say(const std::string& line) {
 }  // namespace
 
 // Holds the lock's file and keeps the name on it. inotify on the root wakes it
-// when a name there changes; it also looks once a second, in case the watch
-// could not be set up.
+// when a name there changes; where the watch cannot be set up, it looks once a
+// second instead.
 class RootLock::Keeper {
  public:
   Keeper(Target target, int fd) : m_t(std::move(target)), m_fd(fd) {
     m_stop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_notify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (m_notify >= 0 &&
-        ::inotify_add_watch(m_notify, m_t.root.c_str(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE) < 0) {
+    if (m_notify >= 0 && !WatchRoot()) {
       ::close(m_notify);
       m_notify = -1;
     }
@@ -186,7 +242,7 @@ class RootLock::Keeper {
   void Watch() {
     for (;;) {
       pollfd fds[2] = {{m_stop, POLLIN, 0}, {m_notify, POLLIN, 0}};
-      const int n = ::poll(fds, m_notify >= 0 ? 2 : 1, kWatchEveryMs);
+      const int n = ::poll(fds, m_notify >= 0 ? 2 : 1, m_notify >= 0 ? -1 : kWatchEveryMs);
       if (n < 0 && errno != EINTR) return;
       if (fds[0].revents != 0) return;
       if (n > 0 && fds[1].revents != 0) {
@@ -194,8 +250,16 @@ class RootLock::Keeper {
         while (::read(m_notify, events, sizeof events) > 0) {
         }
       }
-      if (!NamesFile(m_t.path, m_fd) && !TakeBack()) return;
+      if (NamesFile(m_t.path, m_fd)) continue;
+      if (!TakeBack()) return;
+      // The root may be a new folder at the same path now: watch that one.
+      if (m_notify >= 0) WatchRoot();
     }
+  }
+
+  bool WatchRoot() {
+    return ::inotify_add_watch(m_notify, m_t.root.c_str(),
+                               IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE_SELF | IN_MOVE_SELF) >= 0;
   }
 
   // Puts a locked file of ours back at the name; false when that cannot be
@@ -213,27 +277,17 @@ class RootLock::Keeper {
       } else if (!S_ISREG(st.st_mode)) {
         fresh = PutFreshLock(m_t, true);
       } else {
-        const int fd = ::open(m_t.path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
+        bool readOnly = false;
+        const int fd = OpenAtName(m_t.path, &readOnly);
+        if (fd == -EAGAIN || fd == -ENOENT) continue;
+        if (fd < 0) return GiveUp(std::strerror(-fd));
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
           const RootLockHolder other = ReadHolder(fd, m_t.name);
           ::close(fd);
           return GiveUp("it is held by pid " + std::to_string(other.pid));
         }
-        struct stat held {};
-        if (!NamesFile(m_t.path, fd) || ::fstat(fd, &held) != 0) {
-          ::close(fd);
-          continue;
-        }
-        if (held.st_nlink != 1) {
-          fresh = PutFreshLock(m_t, true);
-          ::close(fd);
-        } else if (WriteHolder(fd, m_t.program, m_t.name)) {
-          fresh = fd;
-        } else {
-          fresh = -errno;
-          ::close(fd);
-        }
+        fresh = KeepLocked(m_t, fd, readOnly).fd;
+        if (fresh == -EAGAIN) continue;
       }
       if (fresh < 0) return GiveUp(std::strerror(-fresh));
       ::close(m_fd);
@@ -282,26 +336,10 @@ std::optional<RootLock> RootLock::Acquire(const std::string& root, const std::st
       if (fd < 0) return fail("cannot replace " + path + ": " + Errno(-fd));
       break;
     }
-    int candidate = -1;
-    do {
-      candidate = ::open(path.c_str(), kLockFlags, 0644);
-    } while (candidate < 0 && errno == EINTR);
-    // A file another user left (root, say) cannot be written, but it can be locked to see
-    // whether it is held, and then replaced by one of ours.
     bool readOnly = false;
-    if (candidate < 0 && errno == EACCES) {
-      candidate = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      readOnly = candidate >= 0;
-      if (candidate < 0) errno = EACCES;
-    }
-    if (candidate < 0) {
-      if (errno == ELOOP) continue;  // a link came between the look and the open
-      return fail("cannot open " + path + ": " + Errno(errno));
-    }
-    if (::fstat(candidate, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(candidate);
-      continue;
-    }
+    const int candidate = OpenAtName(path, &readOnly);
+    if (candidate == -EAGAIN) continue;
+    if (candidate < 0) return fail("cannot open " + path + ": " + Errno(-candidate));
     for (;;) {
       if (::flock(candidate, LOCK_EX | LOCK_NB) == 0) break;
       const int e = errno;
@@ -319,28 +357,10 @@ std::optional<RootLock> RootLock::Acquire(const std::string& root, const std::st
       }
       std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kRetryEvery, deadline - now));
     }
-    // Locked; but the name may have moved on to another file meanwhile.
-    if (!NamesFile(path, candidate) || ::fstat(candidate, &st) != 0) {
-      ::close(candidate);
-      continue;
-    }
-    if (readOnly || st.st_nlink != 1) {
-      // A second name may be an outside file's: locked, so no holder is cut
-      // off, but written only as a fresh file.
-      fd = PutFreshLock(t, true);
-      ::close(candidate);
-      if (fd < 0) return fail("cannot replace " + path + ": " + Errno(-fd));
-      break;
-    }
-    // A file left by root on a user's root goes to that user, who must take it next.
-    if (st.st_uid == 0) AdoptRootOwner(t.root.c_str(), candidate);
-    // Only the holder writes, so the text is never torn by a second starter.
-    if (!WriteHolder(candidate, t.program, name)) {
-      const int e = errno;
-      ::close(candidate);
-      return fail("cannot write " + path + ": " + Errno(e));
-    }
-    fd = candidate;
+    const Kept kept = KeepLocked(t, candidate, readOnly);
+    if (kept.fd == -EAGAIN) continue;
+    if (kept.fd < 0) return fail(std::string("cannot ") + kept.step + " " + path + ": " + Errno(-kept.fd));
+    fd = kept.fd;
   }
   return RootLock(std::make_unique<Keeper>(t, fd), path);
 }
