@@ -74,8 +74,7 @@ void Damage::Follow(HWND* painted, HWND now) {
   *painted = now;
 }
 
-std::vector<SDL_Rect> Damage::Take(int width, int height, HWND pressed) {
-  Follow(&m_pressed, pressed);
+std::vector<SDL_Rect> Damage::Take(int width, int height) {
   Follow(&m_focus, GetFocus());
   const SDL_Rect screenRect{0, 0, width, height};
   std::vector<SDL_Rect> out;

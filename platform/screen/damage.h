@@ -15,9 +15,9 @@ class Damage {
   // A change of a window's visible state (text, check, geometry, z-order, ...); 0: of anything.
   void WindowChanged(HWND hwnd);
   void All() { m_all = true; }
-  // The areas of a width x height screen to paint with `pressed` pushed in, none overlapping
+  // The areas of a width x height screen to paint, none overlapping
   // another; afterwards nothing is left. After a change of everything: the whole screen.
-  std::vector<SDL_Rect> Take(int width, int height, HWND pressed = 0);
+  std::vector<SDL_Rect> Take(int width, int height);
 
  private:
   void Add(const SDL_Rect& r);
@@ -31,7 +31,7 @@ class Damage {
   bool m_all = true;
   std::vector<SDL_Rect> m_rects;
   std::map<HWND, SDL_Rect> m_known;
-  HWND m_pressed = 0, m_focus = 0;
+  HWND m_focus = 0;
 };
 
 }  // namespace screen

@@ -69,8 +69,6 @@ void UpdateWindowDecoration(Display& d) {
 
 // The areas that changed, painted into the kept frame; false when out of memory.
 bool PaintChanges(Display& d, std::vector<SDL_Rect>* areas) {
-  // A pressed control is drawn from its own state.
-  const HWND pressed = 0;
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   if (!d.m_frame || d.m_frame->w != w || d.m_frame->h != h) {
     // A screenshot's kind of frame, so both show the same pixels.
@@ -79,11 +77,11 @@ bool PaintChanges(Display& d, std::vector<SDL_Rect>* areas) {
     d.m_damage.All();
     d.m_uploadAll = true;
   }
-  *areas = d.m_damage.Take(w, h, pressed);
+  *areas = d.m_damage.Take(w, h);
   Painter painter(Fonts());
   d.m_paintedPixels = 0;
   for (const SDL_Rect& r : *areas) {
-    painter.Paint(d.m_frame.get(), pressed, r);
+    painter.Paint(d.m_frame.get(), r);
     d.m_paintedPixels += static_cast<long>(r.w) * r.h;
   }
   return true;

@@ -29,15 +29,15 @@ SDL_Surface* NewFrame() {
                                         SDL_PIXELFORMAT_RGB888);
 }
 
-SDL_Surface* RenderFrame(HWND pressed) {
+SDL_Surface* RenderFrame() {
   SDL_Surface* frame = NewFrame();
   if (!frame) return nullptr;
-  Painter(Fonts()).Paint(frame, pressed);
+  Painter(Fonts()).Paint(frame);
   return frame;
 }
 
 bool RenderToPng(const std::string& path, std::string* why) {
-  SurfacePtr frame(RenderFrame(0));
+  SurfacePtr frame(RenderFrame());
   if (!frame) {
     if (why) *why = "out of memory";
     return false;

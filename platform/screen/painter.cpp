@@ -188,18 +188,16 @@ void Painter::PaintFocus(HWND hwnd, const SDL_Rect& r) {
   FocusRect({r.x + labelX - 2, r.y + (r.h - h) / 2, w, h});
 }
 
-void Painter::PaintWindow(HWND hwnd, int originX, int originY, const SDL_Rect& clip, HWND pressed) {
+void Painter::PaintWindow(HWND hwnd, int originX, int originY, const SDL_Rect& clip) {
   RECT wr = GetWindowRect(hwnd);
   SDL_Rect r{originX + wr.left, originY + wr.top, wr.Width(), wr.Height()};
   SDL_Rect visible;
   if (r.w <= 0 || r.h <= 0 || !SDL_IntersectRect(&clip, &r, &visible)) return;
   SDL_SetClipRect(m_target, &visible);
-  const WindowKind kind = GetWindowKind(hwnd);
-  const bool pushed = hwnd == pressed || ((kind == WindowKind::PushButton || kind == WindowKind::CheckBox) &&
-                                          (SendMessageW(hwnd, BM_GETSTATE, 0, 0) & BST_PUSHED));
-  switch (kind) {
-    case WindowKind::PushButton: PaintButton(hwnd, r, pushed); break;
-    case WindowKind::CheckBox: PaintCheckBox(hwnd, r, pushed); break;
+  auto pushed = [hwnd] { return (SendMessageW(hwnd, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; };
+  switch (GetWindowKind(hwnd)) {
+    case WindowKind::PushButton: PaintButton(hwnd, r, pushed()); break;
+    case WindowKind::CheckBox: PaintCheckBox(hwnd, r, pushed()); break;
     case WindowKind::Static: PaintStatic(hwnd, r); break;
     case WindowKind::Edit: PaintEdit(hwnd, r); break;
     case WindowKind::Dialog:
@@ -207,12 +205,12 @@ void Painter::PaintWindow(HWND hwnd, int originX, int originY, const SDL_Rect& c
   }
   PaintFocus(hwnd, r);
   for (HWND child : GetChildWindows(hwnd))
-    if (IsWindowVisible(child)) PaintWindow(child, r.x, r.y, visible, pressed);
+    if (IsWindowVisible(child)) PaintWindow(child, r.x, r.y, visible);
 }
 
-void Painter::Paint(SDL_Surface* target, HWND pressed) { Paint(target, pressed, SDL_Rect{0, 0, target->w, target->h}); }
+void Painter::Paint(SDL_Surface* target) { Paint(target, SDL_Rect{0, 0, target->w, target->h}); }
 
-void Painter::Paint(SDL_Surface* target, HWND pressed, const SDL_Rect& area) {
+void Painter::Paint(SDL_Surface* target, const SDL_Rect& area) {
   const SDL_Rect whole{0, 0, target->w, target->h};
   SDL_Rect all;
   if (!SDL_IntersectRect(&area, &whole, &all)) return;
@@ -222,7 +220,7 @@ void Painter::Paint(SDL_Surface* target, HWND pressed, const SDL_Rect& area) {
   // What the windows answer while they are painted must not change them.
   BeginScreenPaint();
   for (HWND top : GetTopLevelWindows())
-    if (IsWindowVisible(top)) PaintWindow(top, 0, 0, all, pressed);
+    if (IsWindowVisible(top)) PaintWindow(top, 0, 0, all);
   EndScreenPaint();
   SDL_SetClipRect(target, nullptr);
   m_target = nullptr;

@@ -30,13 +30,13 @@ constexpr int kCheckLabelGap = 4;
 class Painter {
  public:
   explicit Painter(FontCache& fonts) : m_fonts(fonts) {}
-  // The whole screen; `pressed` is drawn pushed in, as is a control whose own state says so.
-  void Paint(SDL_Surface* target, HWND pressed);
+  // The whole screen; a control whose own state says so is drawn pushed in.
+  void Paint(SDL_Surface* target);
   // Only `area`, each pixel exactly as the whole screen's paint leaves it.
-  void Paint(SDL_Surface* target, HWND pressed, const SDL_Rect& area);
+  void Paint(SDL_Surface* target, const SDL_Rect& area);
 
  private:
-  void PaintWindow(HWND hwnd, int originX, int originY, const SDL_Rect& clip, HWND pressed);
+  void PaintWindow(HWND hwnd, int originX, int originY, const SDL_Rect& clip);
   void PaintButton(HWND hwnd, const SDL_Rect& r, bool pushed);
   void PaintCheckBox(HWND hwnd, const SDL_Rect& r, bool pushed);
   void PaintStatic(HWND hwnd, const SDL_Rect& r);

@@ -21,7 +21,7 @@ void ReleaseFonts();
 // A new RGB888 surface of the screen size (GetSystemMetrics), unpainted; the caller frees it. Null
 // when out of memory.
 SDL_Surface* NewFrame();
-// NewFrame showing the windows now, `pressed` drawn pushed in besides what the controls say.
-SDL_Surface* RenderFrame(HWND pressed);
+// NewFrame showing the windows now, each control as its own state says.
+SDL_Surface* RenderFrame();
 
 }  // namespace screen

@@ -41,7 +41,7 @@ class ApplyAndRender : public CFunSetupDlg {
     BOOL r = CFunSetupDlg::OnInitDialog();
     ::ClickControl(m_chkUsbOn.m_hWnd);
     ::ClickControl(m_btnApply.m_hWnd);
-    SDL_Surface* frame = screen::RenderFrame(0);
+    SDL_Surface* frame = screen::RenderFrame();
     RECT s = ::GetWindowRect(m_stcStatus.m_hWnd);
     for (int y = s.top; y < s.bottom; ++y)
       for (int x = s.left; x < s.right; ++x) {

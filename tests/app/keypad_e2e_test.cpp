@@ -74,7 +74,7 @@ RenderedKeypad Render(const std::u16string& number, const std::u16string& status
   // Taken once the keypad is shown and its loop is idle, as the screen would paint it.
   ::SetIdleHook([&] {
     if (!out.frame.Empty()) return;
-    screen::SurfacePtr s(screen::RenderFrame(0));
+    screen::SurfacePtr s(screen::RenderFrame());
     if (s) out.frame = reference::FromSurface(s.get());
     for (HWND child : ::GetChildWindows(k.m_hWnd))
       out.rects[static_cast<UINT>(::GetDlgCtrlID(child))] = ::GetWindowRect(child);

@@ -75,7 +75,7 @@ RgbImage RenderScreen(const Screen& s) {
       s.steps[next++](front);
       PostMessageW(FrontWindow(), WM_NULL, 0, 0);  // one more idle round for the next step
     } else if (shot.Empty()) {
-      screen::SurfacePtr frame(screen::RenderFrame(0));
+      screen::SurfacePtr frame(screen::RenderFrame());
       if (frame) shot = reference::FromSurface(frame.get());
       PostQuitMessage(0);  // ends the keypad's loop and the dialog's
     }

@@ -19,19 +19,18 @@ class DamageTest : public ScreenTest {
   }
 
   // Paints what changed into the kept frame, as the display does; the pixels painted.
-  long PaintChanges(HWND pressed = 0) {
-    m_pressed = pressed;
-    if (!m_frame) m_frame = Render(pressed);
+  long PaintChanges() {
+    if (!m_frame) m_frame = Render();
     long pixels = 0;
-    for (const SDL_Rect& r : m_damage.Take(m_frame->w, m_frame->h, pressed)) {
-      screen::Painter(screen::Fonts()).Paint(m_frame.get(), pressed, r);
+    for (const SDL_Rect& r : m_damage.Take(m_frame->w, m_frame->h)) {
+      screen::Painter(screen::Fonts()).Paint(m_frame.get(), r);
       pixels += static_cast<long>(r.w) * r.h;
     }
     return pixels;
   }
 
   int DifferencesFromFullRender() {
-    Frame full = Render(m_pressed);
+    Frame full = Render();
     int diff = 0;
     for (int y = 0; y < full->h; ++y)
       for (int x = 0; x < full->w; ++x) diff += Pixel(full.get(), x, y) != Pixel(m_frame.get(), x, y) ? 1 : 0;
@@ -71,7 +70,6 @@ TEST_F(DamageTest, RandomChangesPaintedAreaByAreaEqualAFullRender) {
   for (int step = 0; step < 400; ++step) {
     HWND c = controls[static_cast<size_t>(pick(static_cast<int>(controls.size())))];
     RECT r = GetWindowRect(c);
-    HWND pressed = m_pressed;
     switch (pick(8)) {
       case 0: ClickControl(c); log << "click "; break;
       case 1: SetWindowTextW(c, texts[pick(5)]); log << "text "; break;
@@ -84,11 +82,16 @@ TEST_F(DamageTest, RandomChangesPaintedAreaByAreaEqualAFullRender) {
         log << "focus ";
         break;
       case 6: SetWindowPos(pick(2) ? m_dialog : popup, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); log << "raise "; break;
-      default: pressed = pick(2) ? c : 0; log << "press "; break;
+      default:
+        SendMessageW(m_pressed, BM_SETSTATE, FALSE, 0);
+        m_pressed = pick(2) ? c : 0;
+        SendMessageW(m_pressed, BM_SETSTATE, TRUE, 0);
+        log << "press ";
+        break;
     }
     // Sometimes several changes come before one paint.
     if (pick(3) == 0) continue;
-    PaintChanges(pressed);
+    PaintChanges();
     ASSERT_EQ(DifferencesFromFullRender(), 0) << "after step " << step << ": " << log.str();
   }
 }
@@ -129,8 +132,10 @@ TEST_F(DamageTest, AGoneWindowRepaintsEverything) {
 TEST_F(DamageTest, AControlLetGoIsRepaintedUnpressed) {
   HWND button = Add(WindowKind::PushButton, WS_VISIBLE | WS_TABSTOP, u"应用", {630, 430, 80, 40}, 211);
   PaintChanges();
-  PaintChanges(button);
+  SendMessageW(button, BM_SETSTATE, TRUE, 0);
+  PaintChanges();
   EXPECT_EQ(DifferencesFromFullRender(), 0);
+  SendMessageW(button, BM_SETSTATE, FALSE, 0);
   PaintChanges();
   EXPECT_EQ(DifferencesFromFullRender(), 0);
 }

@@ -56,10 +56,10 @@ class DisplayTest : public ScreenTest {
   bool RunLoop(const std::function<bool()>& done, int ms) { return screen_test::RunLoopUntil(m_dialog, done, ms); }
 
   // Pixels that differ between the X server's screen and a software render of the same state.
-  int DifferencesFromDisplay(HWND pressed = 0) {
+  int DifferencesFromDisplay() {
     std::vector<std::uint32_t> shown = ReadRootPixels(m_server->display(), 800, 480);
     if (shown.empty()) return -1;
-    Frame f = Render(pressed);
+    Frame f = Render();
     int diff = 0;
     for (int y = 0; y < 480; ++y)
       for (int x = 0; x < 800; ++x) diff += shown[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] != Pixel(f.get(), x, y) ? 1 : 0;
@@ -283,7 +283,7 @@ TEST_F(DisplayTest, WhileASendWaitsTheScreenRepaintsAndInputWaitsForTheLoop) {
   opts.fullscreen = true;
   OpenScreen(opts);
   AddPage();
-  HWND status = GetDlgItem(m_dialog, kStatusId), button = GetDlgItem(m_dialog, kButtonId);
+  HWND status = GetDlgItem(m_dialog, kStatusId);
   bool inSend = false, sendDone = false;
   LRESULT handled = -1;
   int framesInSend = 0, diffInSend = -1, diffAtReturn = -1, commandsAtReturn = -1;
@@ -298,7 +298,7 @@ TEST_F(DisplayTest, WhileASendWaitsTheScreenRepaintsAndInputWaitsForTheLoop) {
       inSend = false;
       sendDone = true;
       commandsAtReturn = static_cast<int>(m_commands.size());
-      diffAtReturn = DifferencesFromDisplay(button);
+      diffAtReturn = DifferencesFromDisplay();
       boxAtReturn = SendMessageW(m_box, BM_GETCHECK, 0, 0);
     }
     return DefWindowProcW(h, m, w, l);
@@ -308,7 +308,7 @@ TEST_F(DisplayTest, WhileASendWaitsTheScreenRepaintsAndInputWaitsForTheLoop) {
     if (!inSend || framesInSend++ > 0) return;
     // The frame now on the display, painted inside the send. Then, while the send sleeps, the
     // screen is exposed, which must be repainted, and the box is tapped, which must wait for the loop.
-    diffInSend = DifferencesFromDisplay(button);
+    diffInSend = DifferencesFromDisplay();
     tapper = std::thread([] {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       EXPECT_TRUE(CoverAndUncover(m_server->display(), 800, 480));

@@ -132,9 +132,7 @@ TEST_F(InputTest, PressedLookFollowsThePointerWhileHeld) {
   Frame pushed = Render();
   SendMessageW(m_button, BM_SETSTATE, FALSE, 0);
   Frame plain = Render();
-  Frame explicitPress = Render(m_button);
   EXPECT_FALSE(SameRegion(pushed.get(), plain.get(), {200, 10, 80, 40}));
-  EXPECT_TRUE(SameRegion(pushed.get(), explicitPress.get(), {200, 10, 80, 40}));
 }
 
 TEST_F(InputTest, TouchWithSynthesisedMouseEventsClicksOnce) {

@@ -166,7 +166,8 @@ TEST_F(RenderTest, PressedButtonLooksPushedIn) {
   const Region r{300, 400, 80, 40};
   HWND button = Add(WindowKind::PushButton, WS_VISIBLE | BS_PUSHBUTTON, u"应用", r);
   Frame up = Render();
-  Frame down = Render(button);
+  SendMessageW(button, BM_SETSTATE, TRUE, 0);
+  Frame down = Render();
   EXPECT_EQ(Pixel(up.get(), r.x, r.y), 0xFFFFFFu);  // raised: light top-left edge
   EXPECT_EQ(Pixel(down.get(), r.x, r.y), 0x000000u);
   Region upInk = InkBox(up.get(), {r.x + 3, r.y + 3, r.w - 6, r.h - 6});

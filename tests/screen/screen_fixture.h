@@ -66,7 +66,7 @@ inline Region InkBox(const SDL_Surface* s, Region r) {
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-inline Frame Render(HWND pressed = 0) { return Frame(screen::RenderFrame(pressed)); }
+inline Frame Render() { return Frame(screen::RenderFrame()); }
 
 // A full-screen dialog whose clicks are recorded, with the program's font on its controls.
 class ScreenTest : public ::testing::Test {
