@@ -27,10 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// More than any honest helper says; the rest is read and dropped so it cannot block.
-constexpr size_t kMaxAnswerBytes = 64 * 1024;
 // How long a helper that was told to stop may take to end what it started.
-constexpr int kHelperEndMs = 1000;
+constexpr int kHelperEndMs = 2 * kEndProcessesMs;
 
 struct ResultText {
   AreaCodeResult result;

@@ -21,6 +21,14 @@ inline constexpr char kAreaCodeHelperName[] = "funsetup-areacode";
 inline constexpr int kResultFd = 3;
 // The number travels in one pipe write, so it never blocks.
 inline constexpr size_t kMaxNumberBytes = 512;
+// More than any honest helper says: the helper relays at most this much of the library's answer,
+// and the caller reads at most this much (an answer that reaches it is garbled); the rest of
+// either is read and dropped, so the writer cannot block.
+inline constexpr size_t kMaxAnswerBytes = 64 * 1024;
+// How long the helper may take to end what the library started once the call is over; the
+// caller waits twice that for the helper itself. More only for a process the kernel holds in an
+// uninterruptible wait, which dies as soon as it wakes.
+inline constexpr int kEndProcessesMs = 500;
 
 inline constexpr std::string_view kDebugRecord = "debug ";
 inline constexpr std::string_view kResultRecord = "result ";

@@ -25,9 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// As much as the caller reads of an answer; the rest is dropped so the child cannot block.
-constexpr size_t kMaxAnswerBytes = 64 * 1024;
-
 int g_childEnded = -1;  // write end of the self-pipe SIGCHLD wakes the wait with
 
 void OnChildEnded(int) {
@@ -97,7 +94,7 @@ std::vector<pid_t> Children() {
 // signalled (their numbers cannot be reused before it reaps them), with the whole group of
 // any that leads one, which reaches a fork in progress as well.
 void EndEverythingBelow(pid_t worker, std::optional<int>* status, int wake) {
-  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(kEndProcessesMs);
+  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(machineno::kEndProcessesMs);
   while (ReapEnded(worker, status)) {
     for (pid_t child : Children()) {
       if (getpgid(child) == child) killpg(child, SIGKILL);
@@ -165,7 +162,7 @@ bool ReadSome(int fd, std::string* answer) {
     char buf[4096];
     ssize_t n = read(fd, buf, sizeof buf);
     if (n > 0) {
-      if (answer->size() < kMaxAnswerBytes) answer->append(buf, static_cast<size_t>(n));
+      if (answer->size() < machineno::kMaxAnswerBytes) answer->append(buf, static_cast<size_t>(n));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -14,10 +14,6 @@ namespace helper {
 // meets a failed allocation instead of taking the unit's memory.
 inline constexpr size_t kLibraryAddressSpace = size_t{512} << 20;
 
-// How long ending the library's processes may take once the call is over; more only for a
-// process the kernel holds in an uninterruptible wait, which dies as soon as it wakes.
-inline constexpr int kEndProcessesMs = 500;
-
 // Runs work in a child whose descriptor 3 is a pipe back to this process and whose return
 // value is its exit status, under the address-space limit. Waits until the child ends or
 // the reader of answerFd goes away (the caller gave up), then kills every process below this

@@ -171,8 +171,10 @@ class ForeignOwner : public ::testing::Test {
 };
 
 TEST_F(ForeignOwner, WhatRootCreatesGoesToTheRootsOwner) {
-  // A stale lock file left by root, as an earlier run would: taken and handed over.
+  // A stale lock file left by root, as an earlier run would: taken and handed over. A link at
+  // the transfer process's lock is replaced by a fresh file, which goes to the owner too.
   std::ofstream(m_root + "/.funsetup.lock") << "2147483\n";
+  std::filesystem::create_symlink(m_dir.str() + "/elsewhere", m_root + "/.mcu-transfer.lock");
   CtlResult r = Ctl(m_root, {"defaults", "--yes"});
   ASSERT_EQ(r.status, 0) << r.err;
   // A damaged primary is set aside and repaired, as root.
