@@ -12,12 +12,13 @@
 namespace {
 
 // Quote, backslash, control characters, a terminal's title sequence, bytes that are not UTF-8
-// (a lone 0xff, a lead byte without its follower, a C1 control in UTF-8) and real UTF-8.
-const std::string kOddName = "q\"b\\s\x01t\x1b]0;x\x07\xff\xc3(\xc2\x9b 设置";
+// (a lone 0xff, a lead byte without its follower, C1 controls in UTF-8) and real UTF-8, the
+// first character past the C1 range among it.
+const std::string kOddName = "q\"b\\s\x01t\x1b]0;x\x07\xff\xc3(\xc2\x9b\xc2\x9f\xc2\xa0 设置";
 // How the tool shows it in text: every control character and every byte outside UTF-8 as \xHH.
-const std::string kOddShown = "q\"b\\s\\x01t\\x1b]0;x\\x07\\xff\\xc3(\\xc2\\x9b 设置";
+const std::string kOddShown = "q\"b\\s\\x01t\\x1b]0;x\\x07\\xff\\xc3(\\xc2\\x9b\\xc2\\x9f\xc2\xa0 设置";
 // As a JSON string decodes: the control characters are themselves, the bytes outside UTF-8 \xHH.
-const std::string kOddDecoded = "q\"b\\s\x01t\x1b]0;x\x07\\xff\\xc3(\xc2\x9b 设置";
+const std::string kOddDecoded = "q\"b\\s\x01t\x1b]0;x\x07\\xff\\xc3(\xc2\x9b\xc2\x9f\xc2\xa0 设置";
 
 // A control character other than the line ends.
 bool HasRawControl(const std::string& s) {
