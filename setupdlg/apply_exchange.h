@@ -59,9 +59,7 @@ class ApplyExchange {
   Status CurrentStatus() const;
   bool Holds(Finding f) const;
 
-  Phase phase() const { return m_phase; }
   Tuner tuner() const { return m_tuner; }
-  Contact contact() const { return m_contact; }
   // Whether a reply may still change the status line: the tuner's answer, or (no tuner sent)
   // the first reply after Apply.
   bool AwaitsReply() const { return m_tuner == Tuner::Asked || m_firstReplyAwaited; }

@@ -1,5 +1,7 @@
 #include "platform/screen/damage.h"
 
+#include "platform/win/mouse.h"
+
 #include <algorithm>
 
 namespace screen {
@@ -22,11 +24,7 @@ SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
 // The screen point a window's own position counts from: its parents' positions added up.
 SDL_Point OriginOf(HWND hwnd) {
   SDL_Point origin{0, 0};
-  for (HWND p = GetParent(hwnd); p; p = GetParent(p)) {
-    RECT pr = GetWindowRect(p);
-    origin.x += pr.left;
-    origin.y += pr.top;
-  }
+  ClientToScreen(GetParent(hwnd), &origin.x, &origin.y);
   return origin;
 }
 
