@@ -108,10 +108,14 @@ std::optional<std::string> ReadExportFile(const std::string& path, std::string* 
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return fail(std::strerror(errno));
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     const int e = errno;
     ::close(fd);
-    return fail(S_ISREG(st.st_mode) ? std::strerror(e) : "not a regular file");
+    return fail(std::strerror(e));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail("not a regular file");
   }
   // Read to one byte past the bound, however the file grows meanwhile.
   std::string text;
