@@ -26,13 +26,10 @@ class RefusalLog {
       if (s.unlogged && now - s.since >= std::chrono::seconds(1)) {
         say(sender, s.unlogged);
         s.unlogged = 0;
+        --m_waiting;
       }
   }
-  bool AnyUnlogged() const {
-    for (const auto& [sender, s] : m_senders)
-      if (s.unlogged) return true;
-    return false;
-  }
+  bool AnyUnlogged() const { return m_waiting > 0; }
 
  private:
   struct Sender {
@@ -41,6 +38,7 @@ class RefusalLog {
     unsigned unlogged = 0;
   };
   std::map<std::string, Sender> m_senders;
+  size_t m_waiting = 0;  // senders whose unlogged count is not 0, so a wake-up need not walk them all
 };
 
 // Prints line for a refusal from sender, within the process's RefusalLog, preceded by the count of
