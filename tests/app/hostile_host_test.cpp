@@ -20,6 +20,7 @@
 #include "settings/option_index.h"
 #include "settings/settings_record.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x_pointer.h"
 #include "tests/support/xvfb_server.h"
@@ -31,15 +32,6 @@ using test_support::ReadText;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-
-template <class Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds limit) {
-  for (auto end = Clock::now() + limit; Clock::now() < end;) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return pred();
-}
 
 class HostileHost : public ::testing::Test {
  protected:

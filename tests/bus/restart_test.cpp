@@ -18,6 +18,7 @@
 #include "mcu/mcu_protocol.h"
 #include "platform/bus/bus.h"
 #include "tests/support/private_bus.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x_pointer.h"
 #include "tests/support/xvfb_server.h"
@@ -28,14 +29,6 @@ using test_support::ReadText;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-template <class Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds limit) {
-  for (auto end = Clock::now() + limit; Clock::now() < end;) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return pred();
-}
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -50,17 +43,6 @@ size_t McuSets(const std::string& log) {
   for (std::string l; std::getline(in, l);)
     if (l.rfind("recv 0x9780 ", 0) == 0 && l.find(" 255 ") == std::string::npos) ++n;
   return n;
-}
-
-// CPU seconds a process has used, from /proc.
-double CpuSeconds(pid_t pid) {
-  std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-  std::istringstream in(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  for (int i = 3; i <= 15 && in >> field; ++i)
-    if (i >= 14) ticks += std::stol(field);
-  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 class BusRestart : public ::testing::Test {
@@ -128,9 +110,9 @@ TEST_F(BusRestart, BothJoinAgainAndTheNextApplyReachesTheMcu) {
         << ReadText(err);
 
   // Waiting for the bus costs no CPU: a timer between attempts, no descriptor left ready.
-  const double cpuBefore = CpuSeconds(m_pid) + CpuSeconds(m_mcu->Pid());
+  const double cpuBefore = CpuSecondsOf(m_pid) + CpuSecondsOf(m_mcu->Pid());
   std::this_thread::sleep_for(1500ms);
-  EXPECT_LT(CpuSeconds(m_pid) + CpuSeconds(m_mcu->Pid()) - cpuBefore, 0.3);
+  EXPECT_LT(CpuSecondsOf(m_pid) + CpuSecondsOf(m_mcu->Pid()) - cpuBefore, 0.3);
 
   // No bus: Apply saves and does not wait for the MCU.
   PressApply();

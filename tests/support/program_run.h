@@ -18,6 +18,31 @@
 
 #include "tests/support/temp_dir.h"
 
+// Whether pred holds within limit, asked every 20 ms.
+template <class Pred>
+bool WaitFor(Pred pred, std::chrono::milliseconds limit) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return pred();
+}
+
+// CPU seconds a process has used so far, from /proc.
+inline double CpuSecondsOf(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string s((std::istreambuf_iterator<char>(f)), {});
+  std::istringstream in(s.substr(s.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15; ++i) {
+    in >> field;
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 class ProgramRun {
  public:
   ProgramRun() : m_temp("funsetup-run"), m_dir(m_temp.str()), m_root(m_dir + "/device") {}
@@ -85,19 +110,7 @@ class ProgramRun {
   }
 
   // CPU seconds the program has used so far, from /proc.
-  double CpuSeconds() const {
-    std::ifstream f("/proc/" + std::to_string(m_pid) + "/stat");
-    std::string s((std::istreambuf_iterator<char>(f)), {});
-    std::istringstream in(s.substr(s.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15; ++i) {
-      in >> field;
-      if (i == 14) utime = std::stol(field);
-      if (i == 15) stime = std::stol(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  }
+  double CpuSeconds() const { return CpuSecondsOf(m_pid); }
 
   std::string Stderr() const {
     std::ifstream f(m_dir + "/stderr");
